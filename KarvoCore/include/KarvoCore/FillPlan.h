@@ -100,12 +100,13 @@ struct CellWrite {
     friend bool operator==(const CellWrite&, const CellWrite&) = default;
 };
 
-// Throws FillPlanError.
+// Throws FillPlanError, or std::overflow_error when the rows would run past the largest int64 row number.
 std::vector<CellWrite> makeTableWrites(const Rows& rows, const std::vector<std::int64_t>& ticked,
                                        std::int64_t startRow, bool clear);
 
 } // namespace karvo
 
-template <> struct std::hash<karvo::SheetCell> {
+template <>
+struct std::hash<karvo::SheetCell> {
     std::size_t operator()(const karvo::SheetCell& c) const noexcept;
 };

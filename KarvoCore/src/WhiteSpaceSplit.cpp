@@ -1,0 +1,95 @@
+#include "WhiteSpaceSplit.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
+
+namespace karvo {
+namespace {
+
+// Ill-formed UTF-8 is kept byte for byte in its cell: its bytes are never white space. ICU reads an
+// ill-formed sequence as U+FFFD, so it forms (or joins) an ordinary non-space character.
+bool startsWithWhiteSpace(std::string_view text, std::size_t at) {
+    const auto available = static_cast<std::int32_t>(std::min<std::size_t>(text.size() - at, 4));
+    std::int32_t i = 0;
+    UChar32 c = 0;
+    U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data() + at), i, available, c);
+    return c >= 0 && u_isUWhiteSpace(c);
+}
+
+template <class NextBoundary>
+Row splitAtWhiteSpace(std::string_view text, NextBoundary nextBoundary) {
+    Row pieces;
+    std::size_t pieceStart = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t next = nextBoundary(at);
+        if (startsWithWhiteSpace(text, at)) {
+            if (pieceStart < at)
+                pieces.emplace_back(text.substr(pieceStart, at - pieceStart));
+            pieceStart = next;
+        }
+        at = next;
+    }
+    if (pieceStart < text.size())
+        pieces.emplace_back(text.substr(pieceStart));
+    return pieces;
+}
+
+// Without CR, ASCII text has no cluster longer than one byte.
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Used when ICU cannot give a break iterator, and for text beyond ICU's 32-bit offsets: every scalar
+// (or ill-formed sequence) is then its own character.
+std::size_t nextScalar(std::string_view text, std::size_t at) {
+    const auto available = static_cast<std::int32_t>(std::min<std::size_t>(text.size() - at, 4));
+    std::int32_t i = 0;
+    UChar32 c = 0;
+    U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data() + at), i, available, c);
+    (void)c;
+    return at + static_cast<std::size_t>(std::max<std::int32_t>(i, 1));
+}
+
+struct UTextCloser {
+    void operator()(UText* t) const { utext_close(t); }
+};
+
+} // namespace
+
+Row splitAtWhiteSpace(std::string_view line) {
+    if (isAscii(line))
+        return splitAtWhiteSpace(line, [](std::size_t at) { return at + 1; });
+
+    auto byScalar = [line](std::size_t at) { return nextScalar(line, at); };
+    if (line.size() > static_cast<std::size_t>(INT32_MAX))
+        return splitAtWhiteSpace(line, byScalar);
+
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UText, UTextCloser> utext(
+        utext_openUTF8(nullptr, line.data(), static_cast<std::int64_t>(line.size()), &status));
+    std::unique_ptr<icu::BreakIterator> clusters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_SUCCESS(status))
+        clusters->setText(utext.get(), status);
+    if (U_FAILURE(status) || !clusters)
+        return splitAtWhiteSpace(line, byScalar);
+
+    return splitAtWhiteSpace(line, [&](std::size_t at) {
+        const std::int32_t next = clusters->following(static_cast<std::int32_t>(at));
+        // A boundary that does not move forward would never end the walk.
+        if (next == icu::BreakIterator::DONE || next < 0 || static_cast<std::size_t>(next) <= at ||
+            static_cast<std::size_t>(next) > line.size())
+            return line.size();
+        return static_cast<std::size_t>(next);
+    });
+}
+
+} // namespace karvo

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+typedef struct _GMainContext GMainContext;
+typedef struct _GMainLoop GMainLoop;
+
+namespace karvo::linux_desktop {
+
+// The one thread on which every libatspi call of this process runs. libatspi is not
+// thread-safe and dispatches its events on the context it was given, so the thread
+// owns a private GMainContext and runs its loop; work reaches it as idle sources.
+class AtspiLoop : public std::enable_shared_from_this<AtspiLoop> {
+public:
+    // Starts the thread and initialises libatspi on it (connecting to the
+    // accessibility bus happens there, so a hung bus never blocks the caller).
+    static std::shared_ptr<AtspiLoop> start();
+    ~AtspiLoop();
+
+    AtspiLoop(const AtspiLoop&) = delete;
+    AtspiLoop& operator=(const AtspiLoop&) = delete;
+
+    // Runs work on the loop thread and waits for its result, at most `timeout`; absent when
+    // the loop has stopped or the time ran out (the work then still runs, its result is
+    // dropped, so it must own what it touches). Runs inline when called on the loop thread.
+    template <typename T>
+    std::optional<T> call(std::function<T()> work, std::chrono::milliseconds timeout = defaultTimeout);
+
+    // Runs work on the loop thread without waiting. Dropped when the loop has stopped.
+    void post(std::function<void()> work);
+
+    // Stops the loop and joins the thread. Pending work is dropped.
+    void stop();
+
+    bool running() const;
+    bool onLoopThread() const { return std::this_thread::get_id() == threadId_; }
+    // Whether libatspi connected to the accessibility bus.
+    bool initialised() const;
+
+    static constexpr std::chrono::milliseconds defaultTimeout{3000};
+
+private:
+    AtspiLoop();
+    void run();
+    bool enqueue(std::function<void()> work);
+
+    GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    std::thread thread_;
+    std::thread::id threadId_;
+    mutable std::mutex mutex_;
+    std::condition_variable ready_;
+    bool started_ = false;
+    bool stopped_ = false;
+    bool initialised_ = false;
+};
+
+template <typename T>
+std::optional<T> AtspiLoop::call(std::function<T()> work, std::chrono::milliseconds timeout) {
+    if (onLoopThread())
+        return work();
+    struct Result {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<T> value;
+        bool finished = false;
+    };
+    auto result = std::make_shared<Result>();
+    const bool queued = enqueue([result, work = std::move(work)] {
+        std::optional<T> value = work();
+        std::lock_guard lock(result->mutex);
+        result->value = std::move(value);
+        result->finished = true;
+        result->done.notify_all();
+    });
+    if (!queued)
+        return std::nullopt;
+    std::unique_lock lock(result->mutex);
+    if (!result->done.wait_for(lock, timeout, [&] { return result->finished; }))
+        return std::nullopt;
+    return std::move(result->value);
+}
+
+} // namespace karvo::linux_desktop

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <atspi/atspi.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace karvo::linux_desktop {
+
+// Reads of one AT-SPI object that decide something: each clears libatspi's cache of the
+// object first or asks the object's application directly, waits at most one second, and
+// gives none on any failure. Loop thread only.
+
+// The application's D-Bus name on the accessibility bus; empty when unknown.
+std::string busNameOf(AtspiAccessible* object);
+
+// The process behind an application's bus name.
+std::optional<std::int64_t> processIdOf(AtspiAccessible* object);
+
+// The state bits (AtspiStateType positions) as the application answers them.
+std::optional<std::uint64_t> statesOf(AtspiAccessible* object);
+inline bool hasState(std::uint64_t states, AtspiStateType state) {
+    return (states >> static_cast<unsigned>(state)) & 1u;
+}
+
+std::optional<AtspiRole> roleOf(AtspiAccessible* object);
+std::optional<std::string> nameOf(AtspiAccessible* object);
+std::optional<std::string> attributeOf(AtspiAccessible* object, const char* key);
+
+} // namespace karvo::linux_desktop

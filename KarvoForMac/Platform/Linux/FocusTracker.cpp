@@ -1,0 +1,50 @@
+#include "FocusTracker.h"
+
+#include "AtspiReads.h"
+
+#include <atspi/atspi.h>
+
+namespace karvo::linux_desktop {
+
+FocusTracker::FocusTracker() {
+    listener_ = atspi_event_listener_new(&FocusTracker::onEvent, this, nullptr);
+    atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
+}
+
+FocusTracker::~FocusTracker() {
+    atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
+    g_object_unref(listener_);
+    for (auto& [name, object] : focus_)
+        g_object_unref(object);
+}
+
+void FocusTracker::onEvent(AtspiEvent* event, void* self) {
+    static_cast<FocusTracker*>(self)->update(event->source, event->detail1 != 0);
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void FocusTracker::update(AtspiAccessible* source, bool focused) {
+    const std::string app = busNameOf(source);
+    if (app.empty())
+        return;
+    auto it = focus_.find(app);
+    if (focused) {
+        g_object_ref(source);
+        if (it != focus_.end()) {
+            g_object_unref(it->second);
+            it->second = source;
+        } else {
+            focus_.emplace(app, source);
+        }
+    } else if (it != focus_.end() && it->second == source) {
+        g_object_unref(it->second);
+        focus_.erase(it);
+    }
+}
+
+AtspiAccessible* FocusTracker::focusIn(const std::string& busName) const {
+    auto it = focus_.find(busName);
+    return it == focus_.end() ? nullptr : it->second;
+}
+
+} // namespace karvo::linux_desktop

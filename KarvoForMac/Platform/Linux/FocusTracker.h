@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+typedef struct _AtspiAccessible AtspiAccessible;
+typedef struct _AtspiEvent AtspiEvent;
+typedef struct _AtspiEventListener AtspiEventListener;
+
+namespace karvo::linux_desktop {
+
+// The focused element of each application, followed through "object:state-changed:focused"
+// events (they arrive 10-15 ms after a Tab; searching the page for the focus costs far more).
+// Lives on the AT-SPI loop thread, which dispatches the events.
+class FocusTracker {
+public:
+    FocusTracker();
+    ~FocusTracker();
+
+    FocusTracker(const FocusTracker&) = delete;
+    FocusTracker& operator=(const FocusTracker&) = delete;
+
+    // The last element of the application (by its bus name) that gained the focus and has
+    // not lost it since; null when none is known. Borrowed.
+    AtspiAccessible* focusIn(const std::string& busName) const;
+
+private:
+    static void onEvent(AtspiEvent* event, void* self);
+    void update(AtspiAccessible* source, bool focused);
+
+    AtspiEventListener* listener_ = nullptr;
+    std::map<std::string, AtspiAccessible*> focus_;
+};
+
+} // namespace karvo::linux_desktop

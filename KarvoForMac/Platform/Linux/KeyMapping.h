@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace karvo::linux_desktop {
+
+// One engine key press as X keys: the key's keysym, the keycode to use when the active
+// keymap has no key for that keysym, and whether Control is held around it.
+struct XKeyStroke {
+    unsigned long keysym = 0;
+    unsigned int fallbackKeycode = 0;
+    bool control = false;
+};
+
+// Control's keysym and usual keycode (evdev), for the shortcut modifier.
+inline constexpr unsigned long controlKeysym = 0xffe3; // XK_Control_L
+inline constexpr unsigned int controlFallbackKeycode = 37;
+
+// The engine speaks macOS virtual key codes and the Command flag; on X the shortcut
+// modifier is Control. Unknown codes give none (the press is skipped).
+std::optional<XKeyStroke> xKeyStrokeFor(std::uint16_t code, std::uint64_t flags);
+
+// The keycode to press: the keymap's own when it has one, else the usual evdev code, so
+// a layout without Latin letters (Thai only) still gets a and v.
+unsigned int chooseKeycode(unsigned int keymapKeycode, unsigned int fallbackKeycode);
+
+} // namespace karvo::linux_desktop

@@ -1,0 +1,149 @@
+#include "X11Desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <vector>
+
+namespace karvo::linux_desktop {
+namespace {
+
+// Windows vanish between two reads; Xlib's default handler would end the process.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+// One property as raw items of the given format; empty on any failure.
+template <typename Item>
+std::vector<Item> readProperty(Display* display, Window window, Atom property, Atom type) {
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<Item> items;
+    if (XGetWindowProperty(display, window, property, 0, 1 << 16, False, type, &actualType, &actualFormat,
+                           &count, &remaining, &data) != Success)
+        return items;
+    if (data && actualType == type && count > 0) {
+        if constexpr (sizeof(Item) == 1) {
+            if (actualFormat == 8)
+                items.assign(reinterpret_cast<Item*>(data), reinterpret_cast<Item*>(data) + count);
+        } else if (actualFormat == 32) {
+            // Format 32 items arrive as longs whatever the platform's word size.
+            auto* longs = reinterpret_cast<unsigned long*>(data);
+            for (unsigned long i = 0; i < count; ++i)
+                items.push_back(static_cast<Item>(longs[i]));
+        }
+    }
+    if (data)
+        XFree(data);
+    return items;
+}
+
+} // namespace
+
+std::unique_ptr<X11Desktop> X11Desktop::open() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return nullptr;
+    XSetErrorHandler(ignoreXError);
+    return std::unique_ptr<X11Desktop>(new X11Desktop(display));
+}
+
+X11Desktop::X11Desktop(Display* display) : display_(display) {
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    hasXTest_ = XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor) == True;
+}
+
+X11Desktop::~X11Desktop() { XCloseDisplay(display_); }
+
+std::optional<std::uint64_t> X11Desktop::activeWindowByManager() {
+    const Window root = DefaultRootWindow(display_);
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    if (readProperty<unsigned long>(display_, root, check, XA_WINDOW).empty())
+        return std::nullopt;
+    const Atom active = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    auto windows = readProperty<unsigned long>(display_, root, active, XA_WINDOW);
+    if (windows.empty() || windows.front() == None)
+        return std::nullopt;
+    return windows.front();
+}
+
+std::optional<std::uint64_t> X11Desktop::focusWindow() {
+    const Window root = DefaultRootWindow(display_);
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    if (focus != None && focus != PointerRoot && focus != root)
+        return focus;
+    // The focus follows the pointer: the top-level window under it receives the keys.
+    Window rootReturn = None, child = None;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(display_, root, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask) || child == None)
+        return std::nullopt;
+    return child;
+}
+
+std::optional<PidWindow> X11Desktop::frontWindow() {
+    std::lock_guard lock(mutex_);
+    auto start = activeWindowByManager();
+    if (!start)
+        start = focusWindow();
+    if (!start)
+        return std::nullopt;
+    const Window root = DefaultRootWindow(display_);
+    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
+    WindowTreeReads reads{
+        [&](std::uint64_t window) -> std::optional<std::uint64_t> {
+            Window rootReturn = None, parent = None;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display_, window, &rootReturn, &parent, &children, &count))
+                return std::nullopt;
+            if (children)
+                XFree(children);
+            if (parent == None)
+                return std::nullopt;
+            return parent;
+        },
+        [&](std::uint64_t window) -> std::optional<std::int64_t> {
+            auto pids = readProperty<unsigned long>(display_, window, pidAtom, XA_CARDINAL);
+            if (pids.empty())
+                return std::nullopt;
+            return static_cast<std::int64_t>(pids.front());
+        },
+    };
+    return findPidWindow(*start, root, reads);
+}
+
+std::optional<std::string> X11Desktop::windowName(std::uint64_t window) {
+    std::lock_guard lock(mutex_);
+    const Atom netName = XInternAtom(display_, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    auto name = readProperty<char>(display_, window, netName, utf8);
+    if (name.empty())
+        name = readProperty<char>(display_, window, XA_WM_NAME, XA_STRING);
+    if (name.empty())
+        return std::nullopt;
+    return std::string(name.begin(), name.end());
+}
+
+void X11Desktop::press(const XKeyStroke& stroke) {
+    std::lock_guard lock(mutex_);
+    if (!hasXTest_)
+        return;
+    const unsigned int key = chooseKeycode(XKeysymToKeycode(display_, stroke.keysym), stroke.fallbackKeycode);
+    const unsigned int control =
+        chooseKeycode(XKeysymToKeycode(display_, controlKeysym), controlFallbackKeycode);
+    if (stroke.control)
+        XTestFakeKeyEvent(display_, control, True, CurrentTime);
+    XTestFakeKeyEvent(display_, key, True, CurrentTime);
+    XTestFakeKeyEvent(display_, key, False, CurrentTime);
+    if (stroke.control)
+        XTestFakeKeyEvent(display_, control, False, CurrentTime);
+    XSync(display_, False);
+}
+
+} // namespace karvo::linux_desktop

@@ -1,0 +1,96 @@
+#pragma once
+
+// What a test sees of the stand-in: it builds the accessibility tree of the frontmost
+// application, sets trust and the pasteboard, and afterwards reads the logs of what the
+// backend asked for and posted. finish() ends the test's world and reports every retained
+// object that was not released (and every release too many).
+
+#include <ApplicationServices/ApplicationServices.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace karvo::standin {
+
+// Attribute values; the world holds each until finish().
+CFStringRef string(std::string_view utf8);
+CFNumberRef integer(std::int64_t value);
+CFNumberRef real(double value);
+CFArrayRef array(const std::vector<CFTypeRef>& items);
+CFBooleanRef boolean(bool value);
+
+// Elements, held by the world.
+AXUIElementRef element(std::string label);
+// A value of nullptr makes reads succeed without a value.
+void setAttribute(AXUIElementRef element, std::string_view attribute, CFTypeRef value);
+// Reads of the attribute fail with `code`: the next `times` reads, or every read when negative.
+void failAttribute(AXUIElementRef element, std::string_view attribute, AXError code, int times = -1);
+// "AXChildren" of the parent and "AXParent" of each child.
+void setChildren(AXUIElementRef parent, const std::vector<AXUIElementRef>& children);
+// A text field answers "AXValue" with its text; select-all, paste and delete act on it.
+void makeTextField(AXUIElementRef element, std::string text = {});
+std::string text(AXUIElementRef element);
+
+// The application element that AXUIElementCreateApplication gives for pid.
+AXUIElementRef application(pid_t pid, std::string label);
+void setFrontmost(std::optional<pid_t> pid);
+// The application's "AXFocusedUIElement"; nullptr: no focus (the read fails).
+void setFocus(AXUIElementRef application, AXUIElementRef focused);
+AXUIElementRef focus(AXUIElementRef application);
+// Tab moves the focus along this order; past the last element it leaves the page.
+void setTabOrder(AXUIElementRef application, const std::vector<AXUIElementRef>& order);
+bool enhancedUserInterface(AXUIElementRef application);
+
+void setTrusted(bool trusted);
+struct TrustQuery {
+    bool hadOptions = false;
+    std::optional<bool> prompt; // the kAXTrustedCheckOptionPrompt entry, when a boolean
+};
+std::vector<TrustQuery> trustQueries();
+
+struct AttributeRead {
+    std::string element;
+    std::string attribute;
+    friend bool operator==(const AttributeRead&, const AttributeRead&) = default;
+};
+std::vector<AttributeRead> attributeReads();
+struct AttributeWrite {
+    std::string element;
+    std::string attribute;
+    std::string value;
+    friend bool operator==(const AttributeWrite&, const AttributeWrite&) = default;
+};
+std::vector<AttributeWrite> attributeWrites();
+std::vector<pid_t> applicationsCreated();
+
+struct KeyEvent {
+    CGKeyCode code = 0;
+    bool keyDown = false;
+    CGEventFlags flags = 0;
+    CGEventTapLocation tap = 0;
+    CGEventSourceStateID sourceState = 0;
+    friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+std::vector<KeyEvent> postedEvents();
+void failEventSources(bool fail);
+// The next `count` keyboard events cannot be created.
+void failKeyboardEvents(int count);
+
+// As if the user had copied text.
+void setPasteboardText(std::string text);
+std::optional<std::string> pasteboardValue(std::string_view type);
+std::vector<std::string> pasteboardTypes(); // the types now on it, in the order written
+// "clear" and "set TYPE=TEXT" entries, in call order.
+std::vector<std::string> pasteboardLog();
+
+std::vector<std::thread::id> frontmostQueryThreads();
+
+// Ends the world of one test: releases what the world holds, empties every log and setting,
+// and gives each imbalance found (leaks, releases too many, uses after release).
+std::vector<std::string> finish();
+
+} // namespace karvo::standin

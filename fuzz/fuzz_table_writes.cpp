@@ -1,0 +1,61 @@
+#include "FuzzCheck.h"
+#include "KarvoCore/FillPlan.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    const bool clear = in.ConsumeBool();
+    const std::int64_t startRow = in.ConsumeBool() ? in.ConsumeIntegral<std::int64_t>()
+                                                   : in.ConsumeIntegralInRange<std::int64_t>(-2, 40);
+    std::vector<std::int64_t> ticked(in.ConsumeIntegralInRange<std::size_t>(0, 12));
+    for (auto& column : ticked)
+        column = in.ConsumeBool() ? in.ConsumeIntegral<std::int64_t>()
+                                  : in.ConsumeIntegralInRange<std::int64_t>(0, 11);
+    const karvo::Rows rows = karvo::parseRows(in.ConsumeRemainingBytesAsString());
+
+    std::vector<std::int64_t> columns = ticked;
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+
+    try {
+        const auto writes = karvo::makeTableWrites(rows, ticked, startRow, clear);
+        FUZZ_CHECK(writes.size() == rows.size() * columns.size());
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const karvo::CellWrite& w = writes[k * columns.size() + i];
+                FUZZ_CHECK(w.cell.column == columns[i]);
+                FUZZ_CHECK(static_cast<std::uint64_t>(w.cell.row) - static_cast<std::uint64_t>(startRow) ==
+                           k);
+                FUZZ_CHECK(w.cell.row >= startRow);
+                FUZZ_CHECK(w.value == (clear ? std::string() : rows[k][i]));
+            }
+    } catch (const karvo::FillPlanError& e) {
+        using Kind = karvo::FillPlanError::Kind;
+        FUZZ_CHECK((e.kind() == Kind::noData) == rows.empty());
+        FUZZ_CHECK((e.kind() == Kind::noTickedColumns) == (!rows.empty() && columns.empty()));
+        if (e.kind() == Kind::columnCountMismatch) {
+            FUZZ_CHECK(e.row() >= 1 && static_cast<std::size_t>(e.row()) <= rows.size());
+            FUZZ_CHECK(static_cast<std::size_t>(e.got()) == rows[e.row() - 1].size());
+            FUZZ_CHECK(static_cast<std::size_t>(e.expected()) == columns.size() && e.got() != e.expected());
+        }
+        if (e.kind() == Kind::invalidValue) {
+            FUZZ_CHECK(!clear && e.row() >= 1 && static_cast<std::size_t>(e.row()) <= rows.size());
+            const auto at = std::find(columns.begin(), columns.end(), e.column());
+            FUZZ_CHECK(at != columns.end());
+            FUZZ_CHECK(rows[e.row() - 1][at - columns.begin()] == e.value() && !e.value().empty());
+        }
+    } catch (const std::overflow_error&) {
+        // Only a block that would run past the largest row number is refused.
+        FUZZ_CHECK(!rows.empty() &&
+                   rows.size() - 1 > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) -
+                                         static_cast<std::uint64_t>(startRow));
+    }
+    return 0;
+}

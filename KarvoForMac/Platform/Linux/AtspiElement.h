@@ -2,9 +2,8 @@
 
 #include "Platform.h"
 
-#include <X11/X.h>
+#include <cstdint>
 #include <memory>
-#include <sys/types.h>
 
 typedef struct _AtspiAccessible AtspiAccessible;
 
@@ -24,8 +23,8 @@ public:
 
     // For an application element: the process and the top-level X window it was found by,
     // for reads that fall back to the window when the tree cannot be read.
-    pid_t pid = 0;
-    Window window = None;
+    std::int64_t pid = 0;
+    std::uint64_t window = 0;
 
     // Wraps an object with a new reference of its own; empty for null. Loop thread only.
     static AXElement wrap(const std::shared_ptr<AtspiLoop>& loop, AtspiAccessible* object);

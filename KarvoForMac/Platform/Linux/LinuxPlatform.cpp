@@ -178,8 +178,8 @@ std::optional<AXElement> LinuxPlatform::frontmostApplication() {
     // on) still counts as in front: its window title can tell a score-table page.
     auto element = app && *app ? std::move(*app) : AXElement(std::make_shared<AtspiElement>(loop_, nullptr));
     auto* impl = element.as<AtspiElement>();
-    impl->pid = static_cast<pid_t>(front->pid);
-    impl->window = static_cast<Window>(front->window);
+    impl->pid = front->pid;
+    impl->window = front->window;
     return element;
 }
 
@@ -240,7 +240,7 @@ std::optional<std::string> LinuxPlatform::focusedWindowTitle(const AXElement& ap
         if (title && *title)
             return *title;
     }
-    if (x11_ && impl->window != None)
+    if (x11_ && impl->window != 0)
         return x11_->windowName(impl->window);
     return std::nullopt;
 }

@@ -28,9 +28,12 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
 
 // The row as "%02d" prints it: zero-padded to two places, so negative numbers get no padding.
 std::string printRow(std::int64_t row) {
+    char text[24];
+    char* end = text;
     if (row >= 0 && row < 10)
-        return "0" + std::to_string(row);
-    return std::to_string(row);
+        *end++ = '0';
+    end = std::to_chars(end, text + sizeof text, row).ptr;
+    return std::string(text, end);
 }
 
 } // namespace

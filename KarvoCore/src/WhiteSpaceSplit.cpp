@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,26 @@ bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+Row splitAsciiAtWhiteSpace(std::string_view text) {
+    static const auto whiteSpace = [] {
+        std::array<bool, 128> table{};
+        for (UChar32 c = 0; c < 128; ++c)
+            table[static_cast<std::size_t>(c)] = u_isUWhiteSpace(c);
+        return table;
+    }();
+    Row pieces;
+    std::size_t pieceStart = 0;
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if (whiteSpace[static_cast<unsigned char>(text[at])]) {
+            if (pieceStart < at)
+                pieces.emplace_back(text.substr(pieceStart, at - pieceStart));
+            pieceStart = at + 1;
+        }
+    if (pieceStart < text.size())
+        pieces.emplace_back(text.substr(pieceStart));
+    return pieces;
+}
+
 // Used when ICU cannot give a break iterator, and for text beyond ICU's 32-bit offsets: every scalar
 // (or ill-formed sequence) is then its own character.
 std::size_t nextScalar(std::string_view text, std::size_t at) {
@@ -66,7 +87,7 @@ struct UTextCloser {
 
 Row splitAtWhiteSpace(std::string_view line) {
     if (isAscii(line))
-        return splitAtWhiteSpace(line, [](std::size_t at) { return at + 1; });
+        return splitAsciiAtWhiteSpace(line);
 
     auto byScalar = [line](std::size_t at) { return nextScalar(line, at); };
     if (line.size() > static_cast<std::size_t>(INT32_MAX))

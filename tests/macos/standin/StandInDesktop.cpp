@@ -4,6 +4,7 @@
 #include "StandInObjects.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 using namespace karvo::standin::detail;
@@ -300,6 +301,17 @@ std::vector<std::string> pasteboardLog() {
 std::vector<std::thread::id> frontmostQueryThreads() {
     std::lock_guard guard(lock());
     return desktop().frontmostThreads;
+}
+
+bool settle(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!onlyWorldHolds()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 std::vector<std::string> finish() {

@@ -89,6 +89,10 @@ std::vector<std::string> pasteboardLog();
 
 std::vector<std::thread::id> frontmostQueryThreads();
 
+// Waits, up to the timeout, until the code under test holds no reference any more (a worker
+// thread may still be letting go of its elements after its run has finished).
+bool settle(int timeoutMs = 5000);
+
 // Ends the world of one test: releases what the world holds, empties every log and setting,
 // and gives each imbalance found (leaks, releases too many, uses after release).
 std::vector<std::string> finish();

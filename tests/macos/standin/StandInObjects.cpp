@@ -212,6 +212,40 @@ bool isValidUTF8(std::string_view text) {
     return true;
 }
 
+bool onlyWorldHolds() {
+    std::lock_guard guard(lock());
+    std::unordered_map<const void*, long> expected;
+    for (CFTypeRef ref : registry().worldHeld) {
+        ++expected[ref];
+    }
+    for (auto& [address, object] : registry().objects) {
+        if (object->retainCount <= 0) {
+            continue;
+        }
+        if (auto* array = dynamic_cast<StandInArray*>(object.get())) {
+            for (CFTypeRef item : array->items) {
+                ++expected[item];
+            }
+        } else if (auto* dictionary = dynamic_cast<StandInDictionary*>(object.get());
+                   dictionary != nullptr && dictionary->retainsEntries) {
+            for (auto& [key, value] : dictionary->entries) {
+                ++expected[key];
+                ++expected[value];
+            }
+        } else if (auto* event = dynamic_cast<StandInEvent*>(object.get());
+                   event != nullptr && event->source) {
+            ++expected[event->source];
+        }
+    }
+    for (auto& [address, object] : registry().objects) {
+        const auto it = expected.find(address);
+        if (object->retainCount != (it == expected.end() ? 0 : it->second)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<std::string> finishObjects() {
     std::lock_guard guard(lock());
     auto& reg = registry();

@@ -101,6 +101,10 @@ void holdForWorld(CFTypeRef ref);
 std::string describe(CFTypeRef ref);
 bool isValidUTF8(std::string_view text);
 
+// True when every reference still counted is one the world or a world object holds: nothing
+// the code under test obtained is still out.
+bool onlyWorldHolds();
+
 // The per-test registry is emptied here; returns every imbalance found.
 std::vector<std::string> finishObjects();
 

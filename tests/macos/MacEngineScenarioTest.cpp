@@ -1,0 +1,351 @@
+// The fill engine's runs through the macOS backend on the stand-in desktop: what the backend
+// asked of the accessibility tree, the keys it posted, what it put on the pasteboard, and that
+// every reference it obtained was released.
+
+#include "AutofillManager.h"
+#include "MacPlatform.h"
+#include "StandInDesktop.h"
+
+#include <KarvoCore/FillPlan.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace karvo {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Each;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+constexpr std::string_view plainText = "public.utf8-plain-text";
+const std::string userText = "ข้อมูลของครู";
+
+// The backend as it is, but its pauses kept on a virtual clock, so that a run takes no time.
+class VirtualPauses final : public Platform {
+public:
+    explicit VirtualPauses(Platform& mac) : mac_(mac) {}
+
+    TrustAnswer checkTrust(bool prompt) override { return mac_.checkTrust(prompt); }
+    std::optional<AXElement> frontmostApplication() override { return mac_.frontmostApplication(); }
+    void enableEnhancedAccessibility(const AXElement& app) override { mac_.enableEnhancedAccessibility(app); }
+    std::optional<AXElement> focusedElement(const AXElement& app) override {
+        return mac_.focusedElement(app);
+    }
+    std::optional<std::string> focusedWindowTitle(const AXElement& app) override {
+        return mac_.focusedWindowTitle(app);
+    }
+    std::optional<std::string> domIdentifier(const AXElement& e) override { return mac_.domIdentifier(e); }
+    bool isPageRoot(const AXElement& e) override { return mac_.isPageRoot(e); }
+    std::optional<AXElement> parent(const AXElement& e) override { return mac_.parent(e); }
+    std::optional<std::vector<AXElement>> children(const AXElement& e) override { return mac_.children(e); }
+    std::optional<std::int64_t> numberValue(const AXElement& e) override { return mac_.numberValue(e); }
+    void postKey(std::uint16_t code, std::uint64_t flags) override { mac_.postKey(code, flags); }
+    std::optional<std::string> pasteboardString() override { return mac_.pasteboardString(); }
+    void clearPasteboard() override { mac_.clearPasteboard(); }
+    void writePasteboardString(const std::string& text, PasteboardContent kind) override {
+        mac_.writePasteboardString(text, kind);
+    }
+    void sleepMicroseconds(std::uint32_t microseconds) override {
+        std::lock_guard guard(mutex_);
+        pauses_.push_back(microseconds);
+    }
+
+    std::vector<std::uint32_t> pauses() const {
+        std::lock_guard guard(mutex_);
+        return pauses_;
+    }
+
+private:
+    Platform& mac_;
+    mutable std::mutex mutex_;
+    std::vector<std::uint32_t> pauses_;
+};
+
+// A page shaped like the grade-recording site's score table: heading checkboxes, then one row
+// of inputs per student with a link between rows, all inside a web area of a browser window.
+struct ScorePage {
+    AXUIElementRef app = nullptr;
+    std::map<std::pair<std::int64_t, std::int64_t>, AXUIElementRef> inputs;
+    std::vector<AXUIElementRef> checkboxes;
+
+    AXUIElementRef input(std::int64_t row, std::int64_t column) const { return inputs.at({row, column}); }
+};
+
+ScorePage buildScorePage(const ScoreTable& table, const std::vector<std::int64_t>& rows,
+                         const std::set<std::int64_t>& ticked, const std::string& prefill = {}) {
+    ScorePage page;
+    page.app = standin::application(501, "browser");
+    standin::setFrontmost(501);
+    AXUIElementRef window = standin::element("window");
+    standin::setAttribute(window, "AXTitle", standin::string("บันทึก" + table.title + " – Safari"));
+    standin::setAttribute(page.app, "AXFocusedWindow", window);
+    AXUIElementRef webArea = standin::element("web area");
+    standin::setAttribute(webArea, "AXRole", standin::string("AXWebArea"));
+    standin::setChildren(window, {webArea});
+
+    std::vector<AXUIElementRef> tabOrder;
+    std::vector<AXUIElementRef> sections;
+    AXUIElementRef header = standin::element("heading row");
+    for (std::int64_t column = 1; column <= table.columns; ++column) {
+        AXUIElementRef box = standin::element("checkbox " + std::to_string(column));
+        standin::setAttribute(box, "AXRole", standin::string("AXCheckBox"));
+        standin::setAttribute(box, "AXDOMIdentifier", standin::string(table.checkboxID(column)));
+        standin::setAttribute(box, "AXValue", standin::integer(ticked.count(column) != 0 ? 1 : 0));
+        page.checkboxes.push_back(box);
+        tabOrder.push_back(box);
+    }
+    standin::setChildren(header, page.checkboxes);
+    sections.push_back(header);
+    for (std::int64_t row : rows) {
+        AXUIElementRef line = standin::element("row " + std::to_string(row));
+        std::vector<AXUIElementRef> cells;
+        for (std::int64_t column = 1; column <= table.columns; ++column) {
+            const std::string id = table.fieldID({row, column});
+            AXUIElementRef input = standin::element(id);
+            standin::setAttribute(input, "AXRole", standin::string("AXTextField"));
+            standin::setAttribute(input, "AXDOMIdentifier", standin::string(id));
+            standin::makeTextField(input, prefill);
+            page.inputs[{row, column}] = input;
+            cells.push_back(input);
+            tabOrder.push_back(input);
+        }
+        AXUIElementRef link = standin::element("student link " + std::to_string(row));
+        standin::setAttribute(link, "AXRole", standin::string("AXLink"));
+        cells.push_back(link);
+        tabOrder.push_back(link);
+        standin::setChildren(line, cells);
+        sections.push_back(line);
+    }
+    standin::setChildren(webArea, sections);
+    standin::setTabOrder(page.app, tabOrder);
+    return page;
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+class MacEngineScenarioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        standin::setTrusted(true);
+        standin::setPasteboardText(userText);
+        engine = std::make_unique<AutofillManager>(pauses);
+        engine->setStartDelaySeconds(0);
+        QObject::connect(engine.get(), &AutofillManager::lastMessageChanged,
+                         [this](const QString& text) { messages.push_back(text.toStdString()); });
+        QObject::connect(engine.get(), &AutofillManager::runFinished, [this] { ++finished; });
+    }
+
+    void TearDown() override {
+        engine.reset();
+        EXPECT_TRUE(standin::settle()) << "the run still holds accessibility references";
+        EXPECT_THAT(standin::finish(), IsEmpty()) << "every retained object must be released";
+    }
+
+    void run(const std::string& text, PageMode mode, bool clear = false) {
+        engine->startAutofill(QString::fromStdString(text), mode, clear);
+        ASSERT_TRUE(engine->isRunning()) << engine->lastMessage().toStdString();
+        ASSERT_TRUE(waitFor([&] { return finished == 1; }));
+    }
+
+    std::string message() const { return engine->lastMessage().toStdString(); }
+
+    // Every key press is a down and an up event of the same key with the same flags, Command on
+    // select-all and paste only, posted to the HID tap from a combined-state source.
+    static std::vector<std::string> keysPressed() {
+        const auto events = standin::postedEvents();
+        EXPECT_EQ(events.size() % 2, 0u);
+        std::vector<std::string> keys;
+        for (std::size_t i = 0; i + 1 < events.size(); i += 2) {
+            const auto& down = events[i];
+            const auto& up = events[i + 1];
+            EXPECT_TRUE(down.keyDown);
+            EXPECT_FALSE(up.keyDown);
+            EXPECT_EQ(down.code, up.code);
+            EXPECT_EQ(down.flags, up.flags);
+            EXPECT_EQ(down.tap, kCGHIDEventTap);
+            EXPECT_EQ(down.sourceState, kCGEventSourceStateCombinedSessionState);
+            static const std::map<std::pair<CGKeyCode, CGEventFlags>, std::string> names = {
+                {{0, 0x100000}, "⌘A"}, {{9, 0x100000}, "⌘V"}, {{48, 0}, "Tab"}, {{51, 0}, "Delete"}};
+            const auto name = names.find({down.code, down.flags});
+            keys.push_back(name != names.end()
+                               ? name->second
+                               : "key " + std::to_string(down.code) + " flags " + std::to_string(down.flags));
+        }
+        return keys;
+    }
+
+    // Each value the run pasted carries both markers; the user's text put back carries none.
+    static void expectPasteboardWritesMarked(const std::set<std::string>& values) {
+        const auto log = standin::pasteboardLog();
+        const std::string set = "set " + std::string(plainText) + "=";
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            if (log[i].rfind(set, 0) != 0) {
+                continue;
+            }
+            const std::string value = log[i].substr(set.size());
+            SCOPED_TRACE("write of " + value);
+            const bool marked = i + 2 < log.size() && log[i + 1] == "set org.nspasteboard.TransientType=" &&
+                                log[i + 2] == "set org.nspasteboard.ConcealedType=";
+            EXPECT_EQ(marked, values.count(value) != 0);
+        }
+        EXPECT_EQ(standin::pasteboardValue(plainText), userText);
+        EXPECT_THAT(standin::pasteboardTypes(), ElementsAre(std::string(plainText)));
+    }
+
+    static std::set<std::string> attributesRead() {
+        std::set<std::string> names;
+        for (const auto& read : standin::attributeReads()) {
+            names.insert(read.attribute);
+        }
+        return names;
+    }
+
+    std::unique_ptr<Platform> mac = makeMacPlatform();
+    VirtualPauses pauses{*mac};
+    std::unique_ptr<AutofillManager> engine;
+    std::vector<std::string> messages;
+    int finished = 0;
+};
+
+TEST_F(MacEngineScenarioTest, ScoreTableRunFillsTheTickedHeadingsOfEachRow) {
+    const ScoreTable& table = ScoreTable::characteristics();
+    ScorePage page = buildScorePage(table, {3, 4}, {1, 2, 5});
+    standin::setFocus(page.app, page.input(3, 1));
+
+    run("3\t2\t1\n0\t2\t3", PageMode::automatic);
+
+    EXPECT_EQ(message(), "เสร็จสิ้น");
+    EXPECT_THAT(messages, Contains("กำลังกรอกหัวข้อ 1, 2, 5..."));
+    const std::map<std::pair<std::int64_t, std::int64_t>, std::string> expected = {
+        {{3, 1}, "3"}, {{3, 2}, "2"}, {{3, 5}, "1"}, {{4, 1}, "0"}, {{4, 2}, "2"}, {{4, 5}, "3"}};
+    for (const auto& [cell, input] : page.inputs) {
+        const auto want = expected.find(cell);
+        EXPECT_EQ(standin::text(input), want != expected.end() ? want->second : "")
+            << "row " << cell.first << " column " << cell.second;
+    }
+
+    const auto keys = keysPressed();
+    EXPECT_THAT(keys, Each(::testing::AnyOf("⌘A", "⌘V", "Tab")));
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "⌘V"), 6);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "⌘A"), 6);
+    expectPasteboardWritesMarked({"3", "2", "1", "0"});
+
+    EXPECT_TRUE(standin::enhancedUserInterface(page.app));
+    EXPECT_THAT(standin::attributeWrites(),
+                ElementsAre(standin::AttributeWrite{"browser", "AXEnhancedUserInterface", "kCFBooleanTrue"}));
+    const std::set<std::string> listed = {"AXFocusedUIElement", "AXFocusedWindow", "AXTitle",
+                                          "AXDOMIdentifier",    "AXRole",          "AXParent",
+                                          "AXChildren",         "AXValue"};
+    const auto read = attributesRead();
+    EXPECT_TRUE(std::includes(listed.begin(), listed.end(), read.begin(), read.end()));
+    for (const char* needed :
+         {"AXFocusedUIElement", "AXDOMIdentifier", "AXRole", "AXParent", "AXChildren", "AXValue"}) {
+        EXPECT_THAT(read, Contains(needed));
+    }
+    // The frontmost application is asked for on the main thread only.
+    EXPECT_THAT(standin::frontmostQueryThreads(), Each(std::this_thread::get_id()));
+    EXPECT_THAT(standin::frontmostQueryThreads(), Not(IsEmpty()));
+}
+
+TEST_F(MacEngineScenarioTest, ScoreTableClearEmptiesOnlyTheTickedInputsWithDelete) {
+    const ScoreTable& table = ScoreTable::reading();
+    ScorePage page = buildScorePage(table, {2, 3}, {2, 4}, "9");
+    standin::setFocus(page.app, page.input(2, 2));
+
+    run("1\t1\n1\t1", PageMode::scoreTable, true);
+
+    EXPECT_EQ(message(), "ล้างข้อมูลเสร็จสิ้น");
+    EXPECT_THAT(messages, Contains("กำลังล้างหัวข้อ 2, 4..."));
+    for (const auto& [cell, input] : page.inputs) {
+        const bool cleared = cell.second == 2 || cell.second == 4;
+        EXPECT_EQ(standin::text(input), cleared ? "" : "9")
+            << "row " << cell.first << " column " << cell.second;
+    }
+    const auto keys = keysPressed();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "Delete"), 4);
+    EXPECT_THAT(keys, Not(Contains("⌘V")));
+    expectPasteboardWritesMarked({});
+}
+
+TEST_F(MacEngineScenarioTest, HeadingValueOfTheWrongTypeIsUnreadableAndNothingIsTyped) {
+    const ScoreTable& table = ScoreTable::characteristics();
+    ScorePage page = buildScorePage(table, {3}, {1, 2});
+    // A checkbox whose value reads as text, not as a number: absent, so the headings cannot be read.
+    standin::setAttribute(page.checkboxes[1], "AXValue", standin::string("1"));
+    standin::setFocus(page.app, page.input(3, 1));
+
+    run("1\t2", PageMode::automatic);
+
+    EXPECT_EQ(message(), "อ่านหัวข้อที่ติ๊กบนหน้าเว็บไม่ได้ จึงไม่กรอก กดเริ่มใหม่อีกครั้ง");
+    EXPECT_THAT(standin::postedEvents(), IsEmpty());
+    const auto paused = pauses.pauses();
+    EXPECT_EQ(std::count(paused.begin(), paused.end(), 200000u), 20);
+    expectPasteboardWritesMarked({});
+}
+
+TEST_F(MacEngineScenarioTest, SequentialRunTypesThaiValuesAlongTheTabOrderWithoutReadingThePage) {
+    AXUIElementRef app = standin::application(501, "browser");
+    standin::setFrontmost(501);
+    std::vector<AXUIElementRef> fields;
+    for (int i = 1; i <= 4; ++i) {
+        fields.push_back(standin::element("field " + std::to_string(i)));
+        standin::makeTextField(fields.back(), "old");
+    }
+    standin::setTabOrder(app, fields);
+    standin::setFocus(app, fields[0]);
+
+    run("ดีมาก\t5\nพอใช้\t", PageMode::sequential);
+
+    EXPECT_EQ(message(), "เสร็จสิ้น");
+    EXPECT_EQ(standin::text(fields[0]), "ดีมาก");
+    EXPECT_EQ(standin::text(fields[1]), "5");
+    EXPECT_EQ(standin::text(fields[2]), "พอใช้");
+    EXPECT_EQ(standin::text(fields[3]), "old") << "an empty cell leaves its field as it was";
+    EXPECT_THAT(keysPressed(), ElementsAre("⌘A", "⌘V", "Tab", "⌘A", "⌘V", "Tab", "⌘A", "⌘V", "Tab", "Tab"));
+    expectPasteboardWritesMarked({"ดีมาก", "5", "พอใช้"});
+    EXPECT_THAT(standin::attributeReads(), IsEmpty());
+    EXPECT_THAT(standin::applicationsCreated(), IsEmpty());
+}
+
+TEST_F(MacEngineScenarioTest, UntrustedProcessIsRefusedAfterAskingWithThePrompt) {
+    standin::setTrusted(false);
+    engine->startAutofill("1\t2", PageMode::automatic, false);
+
+    EXPECT_FALSE(engine->isRunning());
+    ASSERT_EQ(standin::trustQueries().size(), 1u);
+    EXPECT_EQ(standin::trustQueries()[0].prompt, true);
+    EXPECT_THAT(standin::postedEvents(), IsEmpty());
+    EXPECT_EQ(standin::pasteboardValue(plainText), userText);
+}
+
+} // namespace
+} // namespace karvo
+
+// The engine hops to the main thread, so the tests run inside a Qt application.
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

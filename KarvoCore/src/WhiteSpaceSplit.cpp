@@ -103,8 +103,9 @@ Row splitAtWhiteSpace(std::string_view line) {
     if (U_FAILURE(status) || !clusters)
         return splitAtWhiteSpace(line, byScalar);
 
+    // The walk asks for the boundaries in order, from the start, so the iterator simply steps on.
     return splitAtWhiteSpace(line, [&](std::size_t at) {
-        const std::int32_t next = clusters->following(static_cast<std::int32_t>(at));
+        const std::int32_t next = clusters->next();
         // A boundary that does not move forward would never end the walk.
         if (next == icu::BreakIterator::DONE || next < 0 || static_cast<std::size_t>(next) <= at ||
             static_cast<std::size_t>(next) > line.size())

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "PageMode.h"
+#include "Platform.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace karvo {
+
+class RunGate;
+
+// The fill engine: runs at most one fill run at a time and publishes its state for the
+// window. Published state changes on the main thread only; each run's worker reaches it
+// through queued calls that are dropped once the run is no longer the current one.
+class AutofillManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
+    Q_PROPERTY(QString lastMessage READ lastMessage NOTIFY lastMessageChanged)
+    Q_PROPERTY(qint64 countdown READ countdown NOTIFY countdownChanged)
+    Q_PROPERTY(double startDelaySeconds READ startDelaySeconds WRITE setStartDelaySeconds NOTIFY
+                   startDelaySecondsChanged)
+    Q_PROPERTY(double fieldDelaySeconds READ fieldDelaySeconds WRITE setFieldDelaySeconds NOTIFY
+                   fieldDelaySecondsChanged)
+    // Progress of the running driver: cells done of all (0/0 when no driver runs).
+    Q_PROPERTY(int cellsDone READ cellsDone NOTIFY progressChanged)
+    Q_PROPERTY(int cellsTotal READ cellsTotal NOTIFY progressChanged)
+
+public:
+    explicit AutofillManager(Platform& platform, QObject* parent = nullptr);
+    // Stops a run and restores the clipboard (see shutdown). A worker still asleep is left
+    // to end on its own; it touches nothing once its run is retired.
+    ~AutofillManager() override;
+
+    Q_INVOKABLE void startAutofill(const QString& from, karvo::PageMode mode, bool clear);
+    Q_INVOKABLE void stop();
+    // Quit/close during a run: stop it and put the user's clipboard back now, without
+    // waiting out a long start delay. Safe to call when idle. Main thread.
+    void shutdown();
+
+    bool isRunning() const { return isRunning_; }
+    QString lastMessage() const { return lastMessage_; }
+    qint64 countdown() const { return countdown_; }
+    double startDelaySeconds() const { return startDelaySeconds_; }
+    double fieldDelaySeconds() const { return fieldDelaySeconds_; }
+    int cellsDone() const { return cellsDone_; }
+    int cellsTotal() const { return cellsTotal_; }
+
+    // Both delays are kept within what a pause can sleep: [0, 4294.967295] s.
+    void setStartDelaySeconds(double seconds);
+    void setFieldDelaySeconds(double seconds);
+
+    // One second of the countdown; the countdown timer calls it.
+    void countdownTick();
+
+signals:
+    void isRunningChanged(bool isRunning);
+    void lastMessageChanged(const QString& lastMessage);
+    void countdownChanged(qint64 countdown);
+    void startDelaySecondsChanged(double seconds);
+    void fieldDelaySecondsChanged(double seconds);
+    void progressChanged();
+    // The finish step of a run has been applied (not sent for a run retired by shutdown).
+    void runFinished();
+
+private:
+    friend class RunTicket;
+
+    bool isCurrentRun(std::uint64_t run) const;
+    void applyStatus(const QString& text);
+    void applyProgress(int done, int total);
+    void finishRun(const std::optional<QString>& failure, bool clear);
+
+    void startCountdown();
+    void setIsRunning(bool value);
+    void setLastMessage(const QString& text);
+    void setCountdown(qint64 value);
+    void setProgress(int done, int total);
+
+    Platform& platform_;
+    std::shared_ptr<RunGate> gate_;
+    QTimer countdownTimer_;
+
+    bool isRunning_ = false;
+    QString lastMessage_;
+    qint64 countdown_ = 0;
+    double startDelaySeconds_ = 5.0;
+    double fieldDelaySeconds_ = 0.12;
+    int cellsDone_ = 0;
+    int cellsTotal_ = 0;
+};
+
+} // namespace karvo

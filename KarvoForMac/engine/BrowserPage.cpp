@@ -1,0 +1,104 @@
+#include "BrowserPage.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+#include <map>
+#include <unordered_map>
+
+namespace karvo {
+
+BrowserPage::MainThreadCall BrowserPage::blockingHop(QObject* context) {
+    return [context](const std::function<void()>& call) {
+        if (!context || QThread::currentThread() == context->thread())
+            return false;
+        return QMetaObject::invokeMethod(context, call, Qt::BlockingQueuedConnection);
+    };
+}
+
+std::optional<BrowserPage> BrowserPage::frontmost(Platform& platform, const MainThreadCall& onMainThread) {
+    std::optional<AXElement> app;
+    if (!onMainThread([&] { app = platform.frontmostApplication(); }) || !app || !*app)
+        return std::nullopt;
+    platform.enableEnhancedAccessibility(*app);
+    // Browsers build their page tree only after that switch; wait until the focus reads.
+    for (int attempt = 0; attempt < focusAttempts; ++attempt) {
+        if (platform.focusedElement(*app))
+            break;
+        platform.sleepMicroseconds(focusRetryMicroseconds);
+    }
+    return BrowserPage(platform, *app);
+}
+
+std::optional<AXElement> BrowserPage::focusedElement() const {
+    return platform_->focusedElement(appElement_);
+}
+
+std::optional<std::pair<ScoreTable, SheetCell>> BrowserPage::focusedCell() const {
+    const auto element = focusedElement();
+    if (!element)
+        return std::nullopt;
+    const auto id = platform_->domIdentifier(*element);
+    if (!id)
+        return std::nullopt;
+    return ScoreTable::find(FieldID{*id});
+}
+
+std::optional<ScoreTable> BrowserPage::windowTable() const {
+    const auto title = platform_->focusedWindowTitle(appElement_);
+    if (!title)
+        return std::nullopt;
+    return ScoreTable::find(WindowTitle{*title});
+}
+
+AXElement BrowserPage::pageRoot(AXElement node) const {
+    while (!platform_->isPageRoot(node)) {
+        auto up = platform_->parent(node);
+        if (!up || !*up)
+            break;
+        node = std::move(*up);
+    }
+    return node;
+}
+
+std::optional<std::vector<std::int64_t>> BrowserPage::readTickedHeadings(const ScoreTable& table) const {
+    const auto start = focusedElement();
+    if (!start)
+        return std::nullopt;
+
+    std::unordered_map<std::string, std::int64_t> headingOf;
+    for (std::int64_t column = 1; column <= table.columns; ++column)
+        headingOf.emplace(table.checkboxID(column), column);
+    std::map<std::int64_t, bool> ticked;
+
+    std::vector<AXElement> stack{pageRoot(*start)};
+    int budget = walkBudget;
+    while (!stack.empty()) {
+        AXElement element = std::move(stack.back());
+        stack.pop_back();
+        if (ticked.size() >= headingOf.size() || budget == 0)
+            break;
+        --budget;
+        if (const auto id = platform_->domIdentifier(element)) {
+            if (const auto heading = headingOf.find(*id); heading != headingOf.end()) {
+                const auto value = platform_->numberValue(element);
+                if (!value)
+                    return std::nullopt;
+                ticked[heading->second] = *value == 1;
+            }
+        }
+        if (auto children = platform_->children(element))
+            stack.insert(stack.end(), std::make_move_iterator(children->rbegin()),
+                         std::make_move_iterator(children->rend()));
+    }
+
+    std::vector<std::int64_t> columns;
+    for (const auto& [column, isTicked] : ticked) {
+        if (isTicked)
+            columns.push_back(column);
+    }
+    return columns;
+}
+
+} // namespace karvo

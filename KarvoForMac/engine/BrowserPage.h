@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Platform.h"
+
+#include <KarvoCore/FillPlan.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QObject;
+
+namespace karvo {
+
+// The web page in the frontmost application, as accessibility shows it. Read from a fill
+// run's worker only; its one write switches on the application's enhanced accessibility.
+class BrowserPage {
+public:
+    // Runs a call on the main thread and waits for it; false when it cannot (called on the
+    // main thread itself, or the run is over).
+    using MainThreadCall = std::function<bool(const std::function<void()>&)>;
+
+    static constexpr int focusAttempts = 20;
+    static constexpr std::uint32_t focusRetryMicroseconds = 200000;
+    static constexpr int walkBudget = 100000;
+
+    // May block for about 4 s while the focus becomes readable.
+    static std::optional<BrowserPage> frontmost(Platform& platform, const MainThreadCall& onMainThread);
+    // A blocking queued hop to context's thread; refuses on that thread rather than wait on itself.
+    static MainThreadCall blockingHop(QObject* context);
+
+    BrowserPage(Platform& platform, AXElement appElement)
+        : platform_(&platform), appElement_(std::move(appElement)) {}
+
+    const AXElement& appElement() const { return appElement_; }
+    std::optional<std::pair<ScoreTable, SheetCell>> focusedCell() const;
+    std::optional<ScoreTable> windowTable() const;
+    // Ticked heading columns, ascending; none when the focus or a heading checkbox's value
+    // cannot be read.
+    std::optional<std::vector<std::int64_t>> readTickedHeadings(const ScoreTable& table) const;
+
+private:
+    std::optional<AXElement> focusedElement() const;
+    AXElement pageRoot(AXElement node) const;
+
+    Platform* platform_;
+    AXElement appElement_;
+};
+
+} // namespace karvo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Platform.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+namespace karvo {
+
+// Publishes the plain text on the pasteboard, polled twice a second on the main thread.
+class ClipboardMonitor : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString clipboardContent READ clipboardContent NOTIFY clipboardContentChanged)
+
+public:
+    static constexpr int pollMilliseconds = 500;
+
+    explicit ClipboardMonitor(Platform& platform, QObject* parent = nullptr);
+
+    QString clipboardContent() const { return clipboardContent_; }
+    // One poll: no text leaves the last one published; a text canonically equivalent to it
+    // publishes nothing.
+    void checkClipboard();
+
+signals:
+    void clipboardContentChanged(const QString& clipboardContent);
+
+private:
+    Platform& platform_;
+    QString clipboardContent_;
+    QTimer timer_;
+};
+
+} // namespace karvo

@@ -1,0 +1,73 @@
+#include "FillMessages.h"
+
+#include <QStringList>
+
+namespace karvo::messages {
+namespace {
+
+QString number(std::int64_t value) { return QString::number(static_cast<qlonglong>(value)); }
+
+} // namespace
+
+QString notTrusted() {
+    return QStringLiteral("กรุณาอนุญาต Accessibility ใน System Settings > Privacy & Security");
+}
+
+QString noData() { return QStringLiteral("ไม่พบข้อมูลสำหรับกรอก"); }
+
+QString noScoreCell() {
+    return QStringLiteral("ไม่พบช่องคะแนนที่เคอร์เซอร์ คลิกช่องหัวข้อแรกของแถวที่จะเริ่มใน Chrome แล้วกดเริ่มใหม่");
+}
+
+QString stopped() { return QStringLiteral("หยุดแล้ว"); }
+
+QString finished(bool clear) { return clear ? QStringLiteral("ล้างข้อมูลเสร็จสิ้น") : QStringLiteral("เสร็จสิ้น"); }
+
+QString countdown(std::int64_t seconds) {
+    return QStringLiteral("เริ่มใน ") + number(seconds) + QStringLiteral(" วินาที...");
+}
+
+QString sequentialProgress(bool clear) {
+    return clear ? QStringLiteral("กำลังล้างข้อมูล...") : QStringLiteral("กำลังกรอกข้อมูล...");
+}
+
+QString headingsUnreadable() { return QStringLiteral("อ่านหัวข้อที่ติ๊กบนหน้าเว็บไม่ได้ จึงไม่กรอก กดเริ่มใหม่อีกครั้ง"); }
+
+QString systemError() { return QStringLiteral("ระบบผิดพลาด"); }
+
+QString clickStartColumn(std::int64_t heading) {
+    return QStringLiteral("คลิกช่องหัวข้อ ") + number(heading) + QStringLiteral(" ของแถวที่จะเริ่ม แล้วกดเริ่มใหม่");
+}
+
+QString headingsProgress(const std::vector<std::int64_t>& ticked, bool clear) {
+    QStringList headings;
+    for (std::int64_t heading : ticked)
+        headings << number(heading);
+    return (clear ? QStringLiteral("กำลังล้างหัวข้อ ") : QStringLiteral("กำลังกรอกหัวข้อ ")) +
+           headings.join(QStringLiteral(", ")) + QStringLiteral("...");
+}
+
+QString targetNotFound(std::int64_t heading, std::int64_t copiedRow) {
+    return QStringLiteral("ไม่พบช่องหัวข้อ ") + number(heading) + QStringLiteral(" ของแถวที่ ") +
+           number(copiedRow) + QStringLiteral(" บนหน้าเว็บ จึงหยุดกรอกเพื่อไม่ให้กรอกผิดช่อง");
+}
+
+QString message(const FillPlanError& error) {
+    switch (error.kind()) {
+    case FillPlanError::Kind::columnCountMismatch:
+        return QStringLiteral("ข้อมูลแถวที่ ") + number(error.row()) + QStringLiteral(" มี ") +
+               number(error.got()) + QStringLiteral(" ค่า แต่ติ๊กหัวข้อบนหน้าเว็บไว้ ") + number(error.expected()) +
+               QStringLiteral(" ข้อ");
+    case FillPlanError::Kind::invalidValue:
+        return QStringLiteral("แถวที่ ") + number(error.row()) + QStringLiteral(" หัวข้อ ") +
+               number(error.column()) + QStringLiteral(": \"") + QString::fromStdString(error.value()) +
+               QStringLiteral("\" เว็บไม่รับ (ต้องเป็นตัวเลขไม่เกิน 3)");
+    case FillPlanError::Kind::noData:
+        return noData();
+    case FillPlanError::Kind::noTickedColumns:
+        return QStringLiteral("กรุณาติ๊ก \"หัวข้อ\" บนหน้าเว็บให้ตรงกับคอลัมน์ที่คัดลอกมา");
+    }
+    return systemError();
+}
+
+} // namespace karvo::messages

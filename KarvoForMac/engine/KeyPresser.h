@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Platform.h"
+
+#include <cstdint>
+#include <string>
+
+namespace karvo {
+
+// Keys typed into the focused field of the frontmost application.
+class KeyPresser {
+public:
+    static constexpr std::uint32_t afterSelectAllMicroseconds = 80000;
+    static constexpr std::uint32_t beforePasteMicroseconds = 40000;
+
+    explicit KeyPresser(Platform& desktop) : desktop_(desktop) {}
+
+    void postKey(std::uint16_t code, std::uint64_t flags) { desktop_.postKey(code, flags); }
+    void pressTab() { postKey(keys::tab, 0); }
+
+    // Replaces what the focused field holds with value: select all, then paste the value,
+    // or delete when it is empty.
+    void replace(const std::string& value);
+
+private:
+    Platform& desktop_;
+};
+
+} // namespace karvo

@@ -1,0 +1,82 @@
+#include "ScoreTableFillDriver.h"
+
+#include "FillMessages.h"
+#include "KeyPresser.h"
+
+#include <algorithm>
+
+namespace karvo {
+
+std::optional<std::vector<std::int64_t>> ScoreTableFillDriver::readTickedHeadings(const ScoreTable& table) {
+    for (int attempt = 0; attempt < headingReadAttempts; ++attempt) {
+        if (auto ticked = page_.readTickedHeadings(table))
+            return ticked;
+        run_.pause(headingRetryMicroseconds);
+    }
+    return std::nullopt;
+}
+
+bool ScoreTableFillDriver::focusOn(SheetCell target) const {
+    const auto focused = page_.focusedCell();
+    return focused && focused->second == target;
+}
+
+bool ScoreTableFillDriver::tabTo(SheetCell target) {
+    KeyPresser keys(run_.desktop());
+    for (int attempt = 0; attempt < tabsPerWrite; ++attempt) {
+        if (focusOn(target))
+            return true;
+        if (!run_.isRunning())
+            return false;
+        keys.pressTab();
+        run_.pauseAfterStep();
+    }
+    return focusOn(target);
+}
+
+std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreTable& table, SheetCell start,
+                                                  bool clear) {
+    const auto ticked = readTickedHeadings(table);
+    if (!ticked)
+        return messages::headingsUnreadable();
+
+    std::vector<CellWrite> writes;
+    try {
+        writes = makeTableWrites(rows, *ticked, start.row, clear);
+    } catch (const FillPlanError& error) {
+        return messages::message(error);
+    } catch (...) {
+        return messages::systemError();
+    }
+
+    if (writes.empty() || writes.front().cell.column < start.column) {
+        const std::int64_t first = ticked->empty() ? 1 : *std::min_element(ticked->begin(), ticked->end());
+        return messages::clickStartColumn(first);
+    }
+
+    run_.setStatus(messages::headingsProgress(*ticked, clear));
+    const int total = static_cast<int>(writes.size());
+    run_.setProgress(0, total);
+
+    // Every copied row gives the same number of writes; the copied row of a write follows
+    // from its index, without arithmetic on page row numbers.
+    const std::size_t writesPerRow = writes.size() / rows.size();
+    KeyPresser keys(run_.desktop());
+    for (std::size_t index = 0; index < writes.size(); ++index) {
+        const CellWrite& write = writes[index];
+        if (!run_.isRunning())
+            return std::nullopt;
+        if (!tabTo(write.cell)) {
+            if (!run_.isRunning())
+                return std::nullopt;
+            const auto copiedRow = static_cast<std::int64_t>(index / writesPerRow) + 1;
+            return messages::targetNotFound(write.cell.column, copiedRow);
+        }
+        keys.replace(write.value);
+        run_.pauseAfterStep();
+        run_.setProgress(static_cast<int>(index) + 1, total);
+    }
+    return std::nullopt;
+}
+
+} // namespace karvo

@@ -1,0 +1,44 @@
+#include "SequentialFillDriver.h"
+
+#include "FillMessages.h"
+#include "KeyPresser.h"
+
+namespace karvo {
+
+void SequentialFillDriver::fill(const Rows& rows, bool clear) {
+    std::vector<FillStep> plan;
+    try {
+        plan = makeSequentialPlan(rows, clear);
+    } catch (const FillPlanError&) {
+        return;
+    }
+    run_.setStatus(messages::sequentialProgress(clear));
+
+    int cells = 0;
+    for (const FillStep& step : plan)
+        cells += step.kind == FillStep::Kind::tab;
+    int cellsDone = 0;
+    run_.setProgress(cellsDone, cells);
+
+    KeyPresser keys(run_.desktop());
+    for (const FillStep& step : plan) {
+        if (!run_.isRunning())
+            return;
+        switch (step.kind) {
+        case FillStep::Kind::paste:
+            keys.replace(step.text);
+            break;
+        case FillStep::Kind::clear:
+            keys.replace({});
+            break;
+        case FillStep::Kind::tab:
+            keys.pressTab();
+            break;
+        }
+        run_.pauseAfterStep();
+        if (step.kind == FillStep::Kind::tab)
+            run_.setProgress(++cellsDone, cells);
+    }
+}
+
+} // namespace karvo

@@ -1,0 +1,215 @@
+// Stopping a run, starting anew while an old worker still sleeps, and closing the window
+// during a run.
+#include "EngineFixture.h"
+
+namespace karvo::test {
+namespace {
+
+using pages::characteristicsInput;
+
+constexpr std::uint32_t longDelay = 100000000; // 100 s start delay
+
+class StopRun : public EngineFixture {};
+
+TEST_F(StopRun, DuringTheCountdownSkipsTheDriverAndStillRestores) {
+    desktop(pages::form(2));
+    engine().setStartDelaySeconds(100);
+    sim().setPasteboard("user");
+    sim().holdSleep(longDelay);
+    focus("field1");
+    start("1\t2", PageMode::automatic);
+    ASSERT_TRUE(sim().waitUntilHeld());
+
+    engine().stop();
+    EXPECT_FALSE(engine().isRunning());
+    EXPECT_EQ(message(), "หยุดแล้ว");
+    EXPECT_EQ(engine().countdown(), 0);
+
+    sim().releaseHeld();
+    ASSERT_TRUE(waitForFinish(1));
+    EXPECT_EQ(sim().log(), (Log{"pause 100000000", "pause 120000"} + restoreOf("user")));
+    EXPECT_EQ(message(), "หยุดแล้ว");
+    EXPECT_EQ(sim().accessibilityReads() + sim().enhancedSwitches(), 0);
+}
+
+TEST_F(StopRun, DuringAPasteFinishesThatPasteThenReturns) {
+    desktop(pages::form(3));
+    sim().setPasteboard("user");
+    sim().holdSleep(40000);
+    focus("field1");
+    start("1\t2\t3", PageMode::sequential);
+    ASSERT_TRUE(sim().waitUntilHeld());
+
+    engine().stop();
+    sim().releaseHeld();
+    ASSERT_TRUE(waitForFinish(1));
+
+    EXPECT_EQ(sim().log(),
+              (Log{"pause 0"} + replaceWith("1") + Log{"pause 120000", "pause 120000"} + restoreOf("user")));
+    EXPECT_EQ(value("field1"), "1");
+    EXPECT_EQ(value("field2"), "");
+    EXPECT_EQ(message(), "หยุดแล้ว");
+}
+
+TEST_F(StopRun, DuringAFocusSearchPressesNoFurtherTab) {
+    desktop(pages::characteristics({.rows = 2, .ticked = {1, 5}}));
+    sim().setPasteboard("user");
+    focus(characteristicsInput(2, 1));
+    // The second pause of a field delay follows the first Tab of the search for heading 5.
+    sim().holdSleep(120000, 2);
+    start("1\t2", PageMode::automatic);
+    ASSERT_TRUE(sim().waitUntilHeld()) << testing::PrintToString(sim().log()) << message();
+
+    engine().stop();
+    sim().releaseHeld();
+    ASSERT_TRUE(waitForFinish(1));
+
+    EXPECT_EQ(sim().keys(), (Log{"⌘A", "⌘V", "Tab"}));
+    EXPECT_EQ(value(characteristicsInput(2, 5)), "");
+    EXPECT_EQ(message(), "หยุดแล้ว");
+    EXPECT_EQ(sim().pasteboard(), "user");
+}
+
+TEST_F(StopRun, NewStartAfterStopIsNeverJoinedByTheOldWorker) {
+    desktop(pages::form(2));
+    engine().setStartDelaySeconds(100);
+    sim().setPasteboard("user");
+    sim().holdSleep(longDelay);
+    focus("field1");
+    start("old", PageMode::sequential);
+    ASSERT_TRUE(sim().waitUntilHeld());
+    engine().stop();
+
+    engine().setStartDelaySeconds(0);
+    run("new", PageMode::sequential);
+    EXPECT_EQ(message(), "เสร็จสิ้น");
+    const std::size_t logged = sim().log().size();
+
+    // The first run wakes only now: it must neither type, nor pause, nor touch the clipboard.
+    sim().releaseHeld();
+    ASSERT_TRUE(sim().waitUntilIdle());
+    waitFor([] { return false; }, 100); // let anything it might queue arrive
+    EXPECT_EQ(sim().log().size(), logged);
+    EXPECT_EQ(value("field1"), "new");
+    EXPECT_EQ(message(), "เสร็จสิ้น");
+    EXPECT_EQ(finishedRuns(), 1);
+    EXPECT_EQ(sim().pasteboard(), "user");
+}
+
+TEST_F(StopRun, NewStartWhileTheStoppedRunHoldsAValueKeepsTheUsersText) {
+    desktop(pages::form(3));
+    sim().setPasteboard("user");
+    sim().holdSleep(40000); // the old run's value is on the pasteboard
+    focus("field1");
+    start("old", PageMode::sequential);
+    ASSERT_TRUE(sim().waitUntilHeld());
+    engine().stop();
+
+    sim().withPage([](SimPage& page) { page.setFocus("field3"); });
+    run("new", PageMode::sequential);
+    EXPECT_EQ(sim().pasteboard(), "user");
+    sim().releaseHeld();
+    ASSERT_TRUE(sim().waitUntilIdle());
+    waitFor([] { return false; }, 100);
+
+    // The old run's paste never happened: its field keeps nothing, the new one its value.
+    EXPECT_EQ(value("field1"), "");
+    EXPECT_EQ(value("field3"), "new");
+    EXPECT_EQ(sim().pasteboard(), "user");
+    EXPECT_EQ(sim().pasteboardKind(), PasteboardContent::userText);
+}
+
+class Shutdown : public EngineFixture {};
+
+TEST_F(Shutdown, DuringTheCountdownRestoresAtOnce) {
+    desktop(pages::form(2));
+    engine().setStartDelaySeconds(100);
+    sim().setPasteboard("user");
+    sim().holdSleep(longDelay);
+    start("1", PageMode::automatic);
+    ASSERT_TRUE(sim().waitUntilHeld());
+    sim().clearLog();
+    sim().withPage([](SimPage& page) { page.setFocus("field1"); });
+
+    // Close the window: the worker still sleeps, the clipboard is already back.
+    engine().shutdown();
+    EXPECT_EQ(sim().log(), restoreOf("user"));
+    EXPECT_FALSE(engine().isRunning());
+    EXPECT_EQ(engine().countdown(), 0);
+
+    sim().releaseHeld();
+    ASSERT_TRUE(sim().waitUntilIdle());
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(sim().log(), restoreOf("user"));
+    EXPECT_EQ(value("field1"), "");
+    EXPECT_EQ(finishedRuns(), 0);
+}
+
+TEST_F(Shutdown, MidReplaceNeverPastesTheUsersText) {
+    desktop(pages::form(2));
+    sim().setPasteboard("the teacher's own text");
+    sim().holdSleep(40000); // the value is on the pasteboard, Command-V still to come
+    focus("field1");
+    start("2", PageMode::sequential);
+    ASSERT_TRUE(sim().waitUntilHeld());
+
+    engine().shutdown();
+    EXPECT_EQ(sim().pasteboard(), "the teacher's own text");
+
+    sim().releaseHeld();
+    ASSERT_TRUE(sim().waitUntilIdle());
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(sim().keys(), Log{"⌘A"});
+    EXPECT_EQ(value("field1"), "");
+    EXPECT_EQ(sim().pasteboard(), "the teacher's own text");
+}
+
+TEST_F(Shutdown, DestroyingTheEngineRestoresAndLeavesAnEmptyClipboardEmpty) {
+    desktop(pages::form(2));
+    engine().setStartDelaySeconds(100);
+    sim().setPasteboard(std::nullopt);
+    sim().holdSleep(longDelay);
+    start("1", PageMode::sequential);
+    ASSERT_TRUE(sim().waitUntilHeld());
+
+    TearDown(); // destroys the engine first, then releases the worker
+    EXPECT_EQ(sim().log(), Log{"pause 100000000"} + restoreOf(std::nullopt));
+    EXPECT_EQ(sim().pasteboard(), std::nullopt);
+    EXPECT_TRUE(sim().keys().empty());
+}
+
+TEST_F(Shutdown, WhileTheWorkerWaitsForTheMainThreadDoesNotDeadlock) {
+    desktop(pages::form(2));
+    sim().setPasteboard("user");
+    sim().setPasteboardOnMainThread(true);
+    sim().holdSleep(80000); // after Command-A; next the worker writes through the main thread
+    focus("field1");
+    start("2", PageMode::sequential);
+    ASSERT_TRUE(sim().waitUntilHeld());
+    sim().releaseHeld();
+    QThread::msleep(50); // the worker now waits on this thread, holding the gate
+
+    engine().shutdown();
+    // Whether the paste slipped in before the gate was taken or not, nothing follows it.
+    const Log keys = sim().keys();
+    EXPECT_EQ(sim().pasteboard(), "user");
+    ASSERT_TRUE(sim().waitUntilIdle());
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(sim().keys(), keys);
+    EXPECT_EQ(sim().pasteboard(), "user");
+    EXPECT_NE(value("field1"), "user");
+}
+
+TEST_F(Shutdown, PasteboardThroughTheMainThreadStillFillsAndRestores) {
+    desktop(pages::form(2));
+    sim().setPasteboard("user");
+    sim().setPasteboardOnMainThread(true);
+    focus("field1");
+    run("1\t2", PageMode::sequential);
+    EXPECT_EQ(value("field1"), "1");
+    EXPECT_EQ(value("field2"), "2");
+    EXPECT_EQ(sim().pasteboard(), "user");
+}
+
+} // namespace
+} // namespace karvo::test

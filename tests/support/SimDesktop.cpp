@@ -1,0 +1,345 @@
+#include "SimDesktop.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <chrono>
+
+namespace karvo::test {
+
+struct SimDesktop::Handle : AXElement::Impl {
+    explicit Handle(int node) : node(node) {}
+    int node;
+};
+
+namespace {
+
+bool onMainThread() {
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Counts a call as inside the desktop until it returns.
+class Inside {
+public:
+    Inside(int& count, std::condition_variable& changed) : count_(count), changed_(changed) { ++count_; }
+    ~Inside() {
+        --count_;
+        changed_.notify_all();
+    }
+
+private:
+    int& count_;
+    std::condition_variable& changed_;
+};
+
+std::string keyName(std::uint16_t code, std::uint64_t flags) {
+    const bool command = flags == keys::commandMask;
+    if (code == keys::selectAll && command)
+        return "⌘A";
+    if (code == keys::paste && command)
+        return "⌘V";
+    if (code == keys::tab && flags == 0)
+        return "Tab";
+    if (code == keys::deleteBackward && flags == 0)
+        return "Delete";
+    return "key " + std::to_string(code) + " flags " + std::to_string(flags);
+}
+
+} // namespace
+
+SimDesktop::SimDesktop(SimPage page) : page_(std::move(page)) {}
+
+void SimDesktop::setTrusted(bool trusted, std::string refusal) {
+    std::lock_guard held(mutex_);
+    trusted_ = trusted;
+    refusal_ = std::move(refusal);
+}
+
+void SimDesktop::setFrontmost(bool present) {
+    std::lock_guard held(mutex_);
+    frontmost_ = present;
+}
+
+void SimDesktop::failFocusReads(int count) {
+    std::lock_guard held(mutex_);
+    focusFailures_ = count;
+}
+
+void SimDesktop::setPasteboard(std::optional<std::string> text) {
+    std::lock_guard held(mutex_);
+    pasteboard_ = std::move(text);
+    pasteboardKind_ = PasteboardContent::userText;
+}
+
+void SimDesktop::setPasteboardOnMainThread(bool onMainThread) {
+    std::lock_guard held(mutex_);
+    pasteboardOnMainThread_ = onMainThread;
+}
+
+void SimDesktop::setRealTimeSleepsFrom(std::uint32_t microseconds) {
+    std::lock_guard held(mutex_);
+    realTimeFrom_ = microseconds;
+}
+
+void SimDesktop::holdSleep(std::uint32_t microseconds, int occurrence) {
+    std::lock_guard held(mutex_);
+    holdLength_ = microseconds;
+    holdCountdown_ = occurrence;
+    holding_ = false;
+    released_ = false;
+}
+
+bool SimDesktop::waitUntilHeld(int timeoutMs) {
+    return waitServingEvents(timeoutMs, [&] { return holding_; });
+}
+
+bool SimDesktop::waitServingEvents(int timeoutMs, const std::function<bool()>& done) {
+    // A worker may be waiting on the main thread (the frontmost application, a pasteboard
+    // write), so the main thread keeps serving events while it waits.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock held(mutex_);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        if (onMainThread()) {
+            held.unlock();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            held.lock();
+        }
+        changed_.wait_for(held, std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void SimDesktop::releaseHeld() {
+    std::lock_guard held(mutex_);
+    released_ = true;
+    holdLength_.reset();
+    changed_.notify_all();
+}
+
+bool SimDesktop::waitUntilIdle(int timeoutMs) {
+    return waitServingEvents(timeoutMs, [&] { return callsInside_ == 0; });
+}
+
+std::vector<std::string> SimDesktop::log() const {
+    std::lock_guard held(mutex_);
+    return log_;
+}
+
+std::vector<std::string> SimDesktop::keys() const {
+    std::lock_guard held(mutex_);
+    std::vector<std::string> pressed;
+    for (const auto& entry : log_) {
+        if (entry == "⌘A" || entry == "⌘V" || entry == "Tab" || entry == "Delete" ||
+            entry.rfind("key ", 0) == 0)
+            pressed.push_back(entry);
+    }
+    return pressed;
+}
+
+void SimDesktop::clearLog() {
+    std::lock_guard held(mutex_);
+    log_.clear();
+}
+
+std::uint64_t SimDesktop::clock() const {
+    std::lock_guard held(mutex_);
+    return clock_;
+}
+
+std::optional<std::string> SimDesktop::pasteboard() const {
+    std::lock_guard held(mutex_);
+    return pasteboard_;
+}
+
+std::optional<PasteboardContent> SimDesktop::pasteboardKind() const {
+    std::lock_guard held(mutex_);
+    return pasteboard_ ? std::optional(pasteboardKind_) : std::nullopt;
+}
+
+int SimDesktop::accessibilityReads() const {
+    std::lock_guard held(mutex_);
+    return accessibilityReads_;
+}
+
+int SimDesktop::enhancedSwitches() const {
+    std::lock_guard held(mutex_);
+    return enhancedSwitches_;
+}
+
+int SimDesktop::frontmostReadsOffMainThread() const {
+    std::lock_guard held(mutex_);
+    return frontmostOffMainThread_;
+}
+
+AXElement SimDesktop::handle(int node) const { return AXElement(std::make_shared<Handle>(node)); }
+
+std::optional<int> SimDesktop::nodeOf(const AXElement& element) const {
+    const auto* h = element.as<Handle>();
+    if (!h || (h->node != appNode && !page_.contains(h->node)))
+        return std::nullopt;
+    return h->node;
+}
+
+TrustAnswer SimDesktop::checkTrust(bool) {
+    std::lock_guard held(mutex_);
+    return {trusted_, trusted_ ? std::string() : refusal_};
+}
+
+std::optional<AXElement> SimDesktop::frontmostApplication() {
+    std::lock_guard held(mutex_);
+    if (!onMainThread())
+        ++frontmostOffMainThread_;
+    if (!frontmost_)
+        return std::nullopt;
+    return handle(appNode);
+}
+
+void SimDesktop::enableEnhancedAccessibility(const AXElement&) {
+    std::lock_guard held(mutex_);
+    ++enhancedSwitches_;
+}
+
+std::optional<AXElement> SimDesktop::focusedElement(const AXElement& app) {
+    std::lock_guard held(mutex_);
+    ++accessibilityReads_;
+    if (nodeOf(app) != appNode)
+        return std::nullopt;
+    if (focusFailures_ > 0) {
+        --focusFailures_;
+        return std::nullopt;
+    }
+    if (page_.focus() == SimPage::none)
+        return std::nullopt;
+    return handle(page_.focus());
+}
+
+std::optional<std::string> SimDesktop::focusedWindowTitle(const AXElement& app) {
+    std::lock_guard held(mutex_);
+    ++accessibilityReads_;
+    if (nodeOf(app) != appNode)
+        return std::nullopt;
+    return page_.windowTitle();
+}
+
+std::optional<std::string> SimDesktop::domIdentifier(const AXElement& element) {
+    std::lock_guard held(mutex_);
+    ++accessibilityReads_;
+    const auto node = nodeOf(element);
+    if (!node || *node == appNode || page_.node(*node).domId.empty())
+        return std::nullopt;
+    return page_.node(*node).domId;
+}
+
+bool SimDesktop::isPageRoot(const AXElement& element) {
+    std::lock_guard held(mutex_);
+    ++accessibilityReads_;
+    const auto node = nodeOf(element);
+    return node && *node != appNode && page_.node(*node).role == SimPage::Role::webArea;
+}
+
+std::optional<AXElement> SimDesktop::parent(const AXElement& element) {
+    std::lock_guard held(mutex_);
+    ++accessibilityReads_;
+    const auto node = nodeOf(element);
+    if (!node || *node == appNode)
+        return std::nullopt;
+    const int up = page_.node(*node).parent;
+    return handle(up == SimPage::none ? appNode : up);
+}
+
+std::optional<std::vector<AXElement>> SimDesktop::children(const AXElement& element) {
+    std::lock_guard held(mutex_);
+    ++accessibilityReads_;
+    const auto node = nodeOf(element);
+    if (!node)
+        return std::nullopt;
+    std::vector<AXElement> result;
+    if (*node == appNode) {
+        result.push_back(handle(page_.window()));
+    } else {
+        for (int child : page_.node(*node).children)
+            result.push_back(handle(child));
+    }
+    return result;
+}
+
+std::optional<std::int64_t> SimDesktop::numberValue(const AXElement& element) {
+    std::lock_guard held(mutex_);
+    ++accessibilityReads_;
+    const auto node = nodeOf(element);
+    if (!node || *node == appNode)
+        return std::nullopt;
+    return page_.node(*node).number;
+}
+
+void SimDesktop::postKey(std::uint16_t code, std::uint64_t flags) {
+    std::lock_guard held(mutex_);
+    log_.push_back(keyName(code, flags));
+    if (code == keys::selectAll && flags == keys::commandMask)
+        page_.selectAll();
+    else if (code == keys::paste && flags == keys::commandMask && pasteboard_)
+        page_.paste(*pasteboard_);
+    else if (code == keys::tab && flags == 0)
+        page_.tab();
+    else if (code == keys::deleteBackward && flags == 0)
+        page_.deleteBackward();
+}
+
+std::optional<std::string> SimDesktop::pasteboardString() {
+    std::lock_guard held(mutex_);
+    return pasteboard_;
+}
+
+void SimDesktop::clearPasteboard() {
+    std::lock_guard held(mutex_);
+    log_.push_back("clear");
+    pasteboard_.reset();
+}
+
+void SimDesktop::writeLocked(const std::string& text, PasteboardContent kind) {
+    log_.push_back("write " + text + (kind == PasteboardContent::userText ? " (user)" : ""));
+    pasteboard_ = text;
+    pasteboardKind_ = kind;
+}
+
+void SimDesktop::writePasteboardString(const std::string& text, PasteboardContent kind) {
+    bool hop = false;
+    {
+        std::lock_guard held(mutex_);
+        hop = pasteboardOnMainThread_ && !onMainThread();
+        if (!hop) {
+            writeLocked(text, kind);
+            return;
+        }
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            std::lock_guard held(mutex_);
+            writeLocked(text, kind);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void SimDesktop::sleepMicroseconds(std::uint32_t microseconds) {
+    std::unique_lock held(mutex_);
+    Inside inside(callsInside_, changed_);
+    log_.push_back("pause " + std::to_string(microseconds));
+    clock_ += microseconds;
+    if (holdLength_ && *holdLength_ == microseconds && --holdCountdown_ == 0) {
+        holding_ = true;
+        changed_.notify_all();
+        changed_.wait(held, [&] { return released_; });
+        holding_ = false;
+    }
+    if (microseconds >= realTimeFrom_) {
+        held.unlock();
+        std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+        held.lock();
+    }
+}
+
+} // namespace karvo::test

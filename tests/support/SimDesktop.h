@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Platform.h"
+#include "SimPage.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace karvo::test {
+
+// The platform interface on a simulated desktop: one browser application showing a
+// SimPage, a pasteboard, and a virtual clock that sleeps advance without waiting. Every key,
+// pause and pasteboard change is recorded in order. Safe to use from several threads.
+class SimDesktop final : public Platform {
+public:
+    explicit SimDesktop(SimPage page = SimPage());
+
+    // --- settings -------------------------------------------------------------------
+    void setTrusted(bool trusted, std::string refusal = {});
+    void setFrontmost(bool present);
+    // The next `count` reads of the focus fail (a browser whose page content shows only a
+    // while after enhanced accessibility is on).
+    void failFocusReads(int count);
+    void setPasteboard(std::optional<std::string> text);
+    // Pasteboard writes from other threads hop to the main thread and wait for it, as the
+    // X clipboard must.
+    void setPasteboardOnMainThread(bool onMainThread);
+    // Pauses of at least this length also pass in real time (a countdown to watch).
+    void setRealTimeSleepsFrom(std::uint32_t microseconds);
+
+    // Holds the `occurrence`-th coming pause of exactly this length until released, so a
+    // test can act while a worker sleeps there.
+    void holdSleep(std::uint32_t microseconds, int occurrence = 1);
+    // Waits until the held pause is reached; false after the timeout.
+    bool waitUntilHeld(int timeoutMs = 10000);
+    void releaseHeld();
+    // Waits until no call is inside the desktop (a released sleeper has left it).
+    bool waitUntilIdle(int timeoutMs = 10000);
+
+    // --- what happened -----------------------------------------------------------------
+    // "⌘A", "⌘V", "Tab", "Delete", "pause N", "clear", "write TEXT", "write TEXT (user)".
+    std::vector<std::string> log() const;
+    std::vector<std::string> keys() const; // only the key presses
+    void clearLog();
+    std::uint64_t clock() const;                   // virtual microseconds slept
+    std::optional<std::string> pasteboard() const; // what a reader would get
+    std::optional<PasteboardContent> pasteboardKind() const;
+    int accessibilityReads() const;
+    int enhancedSwitches() const;
+    int frontmostReadsOffMainThread() const;
+
+    // The page, under the desktop's lock.
+    template <typename Call>
+    auto withPage(Call call) {
+        std::lock_guard held(mutex_);
+        return call(page_);
+    }
+    template <typename Call>
+    auto withPage(Call call) const {
+        std::lock_guard held(mutex_);
+        return call(page_);
+    }
+
+    // --- Platform --------------------------------------------------------------------
+    TrustAnswer checkTrust(bool prompt) override;
+    std::optional<AXElement> frontmostApplication() override;
+    void enableEnhancedAccessibility(const AXElement& app) override;
+    std::optional<AXElement> focusedElement(const AXElement& app) override;
+    std::optional<std::string> focusedWindowTitle(const AXElement& app) override;
+    std::optional<std::string> domIdentifier(const AXElement& element) override;
+    bool isPageRoot(const AXElement& element) override;
+    std::optional<AXElement> parent(const AXElement& element) override;
+    std::optional<std::vector<AXElement>> children(const AXElement& element) override;
+    std::optional<std::int64_t> numberValue(const AXElement& element) override;
+    void postKey(std::uint16_t code, std::uint64_t flags) override;
+    std::optional<std::string> pasteboardString() override;
+    void clearPasteboard() override;
+    void writePasteboardString(const std::string& text, PasteboardContent kind) override;
+    void sleepMicroseconds(std::uint32_t microseconds) override;
+
+private:
+    struct Handle;
+    static constexpr int appNode = -2;
+    AXElement handle(int node) const;
+    std::optional<int> nodeOf(const AXElement& element) const; // locked
+    void writeLocked(const std::string& text, PasteboardContent kind);
+    bool waitServingEvents(int timeoutMs, const std::function<bool()>& done);
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    SimPage page_;
+    bool trusted_ = true;
+    std::string refusal_;
+    bool frontmost_ = true;
+    int focusFailures_ = 0;
+    std::optional<std::string> pasteboard_;
+    PasteboardContent pasteboardKind_ = PasteboardContent::userText;
+    bool pasteboardOnMainThread_ = false;
+    std::uint32_t realTimeFrom_ = UINT32_MAX;
+    std::vector<std::string> log_;
+    std::uint64_t clock_ = 0;
+    int accessibilityReads_ = 0;
+    int enhancedSwitches_ = 0;
+    int frontmostOffMainThread_ = 0;
+    int callsInside_ = 0;
+
+    std::optional<std::uint32_t> holdLength_;
+    int holdCountdown_ = 0;
+    bool holding_ = false;
+    bool released_ = false;
+};
+
+} // namespace karvo::test

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the core with clang (AddressSanitizer, UndefinedBehaviorSanitizer)
-# and runs each for SECONDS: scripts/fuzz.sh [SECONDS]   (default 15; build folder: KARVO_FUZZ_DIR)
+# and runs each for SECONDS: scripts/fuzz.sh [SECONDS]   (default 15; build folder: KARVO_FUZZ_DIR).
+# In that build folder, ctest -L fuzz runs each target for 10 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-15}

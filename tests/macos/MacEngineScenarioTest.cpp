@@ -269,6 +269,20 @@ TEST_F(MacEngineScenarioTest, ScoreTableRunFillsTheTickedHeadingsOfEachRow) {
     EXPECT_THAT(standin::frontmostQueryThreads(), Not(IsEmpty()));
 }
 
+TEST_F(MacEngineScenarioTest, FocusThatBecomesReadableOnlyAfterSomeAttemptsIsWaitedFor) {
+    const ScoreTable& table = ScoreTable::characteristics();
+    ScorePage page = buildScorePage(table, {5}, {1});
+    standin::setFocus(page.app, page.input(5, 1));
+    standin::failAttribute(page.app, "AXFocusedUIElement", kAXErrorCannotComplete, 3);
+
+    run("2", PageMode::automatic);
+
+    EXPECT_EQ(message(), "เสร็จสิ้น");
+    EXPECT_EQ(standin::text(page.input(5, 1)), "2");
+    const auto paused = pauses.pauses();
+    EXPECT_EQ(std::count(paused.begin(), paused.end(), 200000u), 3);
+}
+
 TEST_F(MacEngineScenarioTest, ScoreTableClearEmptiesOnlyTheTickedInputsWithDelete) {
     const ScoreTable& table = ScoreTable::reading();
     ScorePage page = buildScorePage(table, {2, 3}, {2, 4}, "9");

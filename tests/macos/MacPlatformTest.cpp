@@ -198,18 +198,29 @@ TEST_F(MacPlatformTest, ChildrenAreTheElementsInOrderAndOutliveTheirList) {
     AXUIElementRef second = standin::element("second");
     standin::setAttribute(first, "AXDOMIdentifier", standin::string("a"));
     standin::setAttribute(second, "AXDOMIdentifier", standin::string("b"));
-    standin::setAttribute(parent, "AXChildren",
-                          standin::array({first, standin::string("text node"), second, standin::integer(4)}));
+    standin::setAttribute(parent, "AXChildren", standin::array({first, second}));
     AXElement element = reach(parent);
 
     auto children = platform->children(element);
+    standin::setAttribute(parent, "AXChildren", standin::array({}));
     ASSERT_TRUE(children.has_value());
     ASSERT_EQ(children->size(), 2u);
     EXPECT_EQ(platform->domIdentifier(children->at(0)), "a");
     EXPECT_EQ(platform->domIdentifier(children->at(1)), "b");
-
-    standin::setAttribute(parent, "AXChildren", standin::array({}));
     EXPECT_THAT(platform->children(element).value(), IsEmpty());
+}
+
+// A list holding anything but elements is not a list of elements: absent, like any other
+// value of the wrong type, and nothing of it is kept.
+TEST_F(MacPlatformTest, ChildrenWithAnEntryOfAnotherTypeAreAbsent) {
+    AXUIElementRef parent = standin::element("parent");
+    AXUIElementRef child = standin::element("child");
+    AXElement element = reach(parent);
+    for (CFTypeRef stranger : {CFTypeRef(standin::string("text node")), CFTypeRef(standin::integer(4)),
+                               CFTypeRef(standin::array({child}))}) {
+        standin::setAttribute(parent, "AXChildren", standin::array({child, stranger}));
+        EXPECT_FALSE(platform->children(element).has_value());
+    }
 }
 
 TEST_F(MacPlatformTest, ParentAndCopiesOfAnElementShareIt) {

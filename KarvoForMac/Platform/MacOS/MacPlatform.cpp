@@ -147,9 +147,10 @@ public:
         result.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
         for (CFIndex i = 0; i < count; ++i) {
             const CFTypeRef item = CFArrayGetValueAtIndex(array, i);
-            // An entry that is not an element cannot be walked; the others still can.
+            // The value must be a list of elements: one entry of another type makes it a value
+            // of the wrong type, which is absent like any other.
             if (item == nullptr || CFGetTypeID(item) != AXUIElementGetTypeID()) {
-                continue;
+                return std::nullopt;
             }
             result.push_back(wrap(CFRef<AXUIElementRef>::retain(static_cast<AXUIElementRef>(item))));
         }

@@ -15,7 +15,7 @@ packages=(
   # packaging
   dpkg-dev file
   # desktop session for the window and the end-to-end tests
-  xvfb xauth dbus-x11 at-spi2-core x11-utils xdotool chromium imagemagick
+  xvfb xauth dbus-x11 at-spi2-core x11-utils xdotool chromium imagemagick python3
 )
 
 missing=()

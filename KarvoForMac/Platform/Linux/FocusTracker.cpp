@@ -42,6 +42,8 @@ void FocusTracker::update(AtspiAccessible* source, bool focused) {
     }
 }
 
+void FocusTracker::remember(AtspiAccessible* focused) { update(focused, true); }
+
 AtspiAccessible* FocusTracker::focusIn(const std::string& busName) const {
     auto it = focus_.find(busName);
     return it == focus_.end() ? nullptr : it->second;

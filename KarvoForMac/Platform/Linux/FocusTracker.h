@@ -24,6 +24,9 @@ public:
     // not lost it since; null when none is known. Borrowed.
     AtspiAccessible* focusIn(const std::string& busName) const;
 
+    // Takes a focus found by searching, until the next event says otherwise.
+    void remember(AtspiAccessible* focused);
+
 private:
     static void onEvent(AtspiEvent* event, void* self);
     void update(AtspiAccessible* source, bool focused);

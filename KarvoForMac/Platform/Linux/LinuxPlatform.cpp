@@ -201,6 +201,8 @@ AtspiAccessible* LinuxPlatform::focusedObjectIn(AtspiAccessible* app) {
     AtspiAccessible* found = searchFocused(frame ? frame : app);
     if (frame)
         g_object_unref(frame);
+    if (found && focus_)
+        focus_->remember(found);
     return found;
 }
 

@@ -1,0 +1,183 @@
+// Fill runs against a real Chromium showing the fixture site (see run-e2e.sh). Each case
+// runs once with the stand-in (engine and backend without the window) and, when it is
+// built, once with the application, its buttons pressed over accessibility.
+#include "ChromiumPage.h"
+#include "E2eSession.h"
+#include "FillRunner.h"
+#include "LinuxPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace karvo::e2e {
+namespace {
+
+linux_desktop::LinuxPlatform* platform = nullptr;
+std::map<std::string, std::unique_ptr<FillRunner>> runners;
+
+const QString done = QStringLiteral("เสร็จสิ้น");
+const QString clearDone = QStringLiteral("ล้างข้อมูลเสร็จสิ้น");
+const QString noScoreCell =
+    QStringLiteral("ไม่พบช่องคะแนนที่เคอร์เซอร์ คลิกช่องหัวข้อแรกของแถวที่จะเริ่มใน Chrome แล้วกดเริ่มใหม่");
+
+const std::string characteristicsTitle = "คุณลักษณะอันพึงประสงค์";
+const std::string readingTitle = "คิดวิเคราะห์";
+
+std::string q(int row, int column) {
+    char id[96];
+    std::snprintf(id, sizeof id, "ctl00_PageContent_TblTranscriptsQTableControlRepeater_ctl%02d_Q%d", row,
+                  column);
+    return id;
+}
+
+std::string l(int row, int column) {
+    char id[96];
+    std::snprintf(id, sizeof id, "ctl00_PageContent_TblTranscriptsLTableControlRepeater_ctl%02d_L%d", row,
+                  column);
+    return id;
+}
+
+// Only these inputs differ between two readings of a page, and as given.
+void expectChanges(const std::map<std::string, std::string>& before,
+                   const std::map<std::string, std::string>& after,
+                   const std::map<std::string, std::string>& changes) {
+    ASSERT_EQ(before.size(), after.size());
+    for (const auto& [id, value] : after) {
+        SCOPED_TRACE(id);
+        auto change = changes.find(id);
+        EXPECT_EQ(value, change != changes.end() ? change->second : before.at(id));
+    }
+    for (const auto& [id, value] : changes)
+        EXPECT_TRUE(after.count(id)) << "no input " << id;
+}
+
+class FillEndToEnd : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (!E2eSession::available())
+            GTEST_SKIP() << "needs the session of tests/e2e/run-e2e.sh";
+        runner_ = runners.at(GetParam()).get();
+        page_ = std::make_unique<ChromiumPage>(platform->atspiLoop());
+    }
+
+    // Opens a page, clicks into the start field and copies the data, as the teacher does.
+    void prepare(const QString& page, const std::string& title, int inputs, const std::string& startId,
+                 const QString& data) {
+        ASSERT_TRUE(page_->open(E2eSession::siteUrl(page), title, inputs)) << page.toStdString();
+        ASSERT_TRUE(E2eSession::focusChromiumWindow());
+        ASSERT_TRUE(page_->focus(startId)) << startId;
+        E2eSession::setClipboardText(data);
+        copied_ = data;
+    }
+
+    RunOutcome run(bool clear = false) {
+        // The stand-in's clipboard goes with its process, so copy again before each run.
+        E2eSession::setClipboardText(copied_);
+        RunOutcome outcome = runner_->run(clear);
+        EXPECT_TRUE(outcome.finished) << outcome.log.toStdString();
+        EXPECT_EQ(outcome.clipboardAfter, std::optional<QString>(copied_))
+            << "the copied text was not put back";
+        return outcome;
+    }
+
+    FillRunner* runner_ = nullptr;
+    std::unique_ptr<ChromiumPage> page_;
+    QString copied_;
+};
+
+TEST_P(FillEndToEnd, TickedHeadingsOfTwoRowsThenClearTheSameCells) {
+    prepare("table.html?kind=characteristics&rows=4&ticked=1,2,5", characteristicsTitle, 40, q(2, 1),
+            "3\t2\t1\n2\t3\t0\n");
+    const auto empty = page_->inputValues();
+    const std::map<std::string, std::string> written{{q(2, 1), "3"}, {q(2, 2), "2"}, {q(2, 5), "1"},
+                                                     {q(3, 1), "2"}, {q(3, 2), "3"}, {q(3, 5), "0"}};
+
+    auto filled = run();
+    EXPECT_TRUE(filled.shows(done)) << filled.shownTexts.join(" | ").toStdString();
+    const auto afterFill = page_->inputValues();
+    expectChanges(empty, afterFill, written);
+
+    ASSERT_TRUE(page_->focus(q(2, 1)));
+    auto cleared = run(true);
+    EXPECT_TRUE(cleared.shows(clearDone)) << cleared.shownTexts.join(" | ").toStdString();
+    expectChanges(afterFill, page_->inputValues(),
+                  {{q(2, 1), ""}, {q(2, 2), ""}, {q(2, 5), ""}, {q(3, 1), ""}, {q(3, 2), ""}, {q(3, 5), ""}});
+}
+
+TEST_P(FillEndToEnd, ReadingPageFromTheSecondTickedHeading) {
+    prepare("table.html?kind=reading&rows=4&ticked=2,4", readingTitle, 20, l(3, 2), "1\t3\n2\t2\n");
+    const auto before = page_->inputValues();
+    auto outcome = run();
+    EXPECT_TRUE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
+    expectChanges(before, page_->inputValues(),
+                  {{l(3, 2), "1"}, {l(3, 4), "3"}, {l(4, 2), "2"}, {l(4, 4), "2"}});
+}
+
+TEST_P(FillEndToEnd, OrdinaryFormInTabOrderKeepsTextAsCopied) {
+    // An empty cell leaves its field as it was; Thai text and inner spaces arrive unchanged.
+    prepare("form.html", "แบบบันทึกข้อมูลนักเรียน", 9, "r1c1", "สมชาย  ใจดี\tก\t12 5\nข\t\tค่า เฉลี่ย\n");
+    const auto before = page_->inputValues();
+    ASSERT_EQ(before.at("r2c2"), "เดิม");
+    auto outcome = run();
+    EXPECT_TRUE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
+    expectChanges(
+        before, page_->inputValues(),
+        {{"r1c1", "สมชาย  ใจดี"}, {"r1c2", "ก"}, {"r1c3", "12 5"}, {"r2c1", "ข"}, {"r2c3", "ค่า เฉลี่ย"}});
+}
+
+TEST_P(FillEndToEnd, FocusOutsideTheScoreCellsOfAScorePageTypesNothing) {
+    prepare("table.html?kind=characteristics&rows=3&ticked=1", characteristicsTitle, 30,
+            "ctl00_PageContent_CheckBox3", "1\t2\n");
+    const auto before = page_->inputValues();
+    auto outcome = run();
+    EXPECT_TRUE(outcome.shows(noScoreCell)) << outcome.shownTexts.join(" | ").toStdString();
+    expectChanges(before, page_->inputValues(), {});
+    EXPECT_EQ(page_->focusedId(), "ctl00_PageContent_CheckBox3");
+}
+
+TEST_P(FillEndToEnd, TargetBeyondFifteenTabsStopsAndKeepsEarlierRows) {
+    // Row item 4 has twenty links in front of its inputs.
+    prepare("table.html?kind=characteristics&rows=4&ticked=1,2&blocked=4", characteristicsTitle, 40, q(2, 1),
+            "1\t2\n2\t1\n3\t3\n");
+    const auto before = page_->inputValues();
+    auto outcome = run();
+    EXPECT_TRUE(outcome.shows(QStringLiteral("ไม่พบช่องหัวข้อ 1 ของแถวที่ 3 บนหน้าเว็บ จึงหยุดกรอกเพื่อไม่ให้กรอกผิดช่อง")))
+        << outcome.shownTexts.join(" | ").toStdString();
+    expectChanges(before, page_->inputValues(),
+                  {{q(2, 1), "1"}, {q(2, 2), "2"}, {q(3, 1), "2"}, {q(3, 2), "1"}});
+}
+
+std::vector<std::string> runnerNames() {
+    std::vector<std::string> names{"standin"};
+#ifdef KARVO_E2E_APP
+    names.push_back("app");
+#endif
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, FillEndToEnd, ::testing::ValuesIn(runnerNames()),
+                         [](const auto& info) { return info.param; });
+
+} // namespace
+} // namespace karvo::e2e
+
+int main(int argc, char** argv) {
+    // As in the application: libatspi must keep off the GUI thread's GLib context.
+    qputenv("QT_NO_GLIB", "1");
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv);
+    karvo::linux_desktop::LinuxPlatform native;
+    karvo::e2e::platform = &native;
+    karvo::e2e::runners["standin"] = std::make_unique<karvo::e2e::StandInRunner>(KARVO_E2E_STANDIN);
+#ifdef KARVO_E2E_APP
+    karvo::e2e::runners["app"] = std::make_unique<karvo::e2e::AppRunner>(KARVO_E2E_APP, native.atspiLoop());
+#endif
+    const int status = RUN_ALL_TESTS();
+    karvo::e2e::runners.clear();
+    return status;
+}

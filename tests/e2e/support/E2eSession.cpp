@@ -1,0 +1,67 @@
+#include "E2eSession.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+#include <QThread>
+
+namespace karvo::e2e {
+namespace {
+
+// A tool run to its end while the event loop keeps serving the clipboard.
+bool runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(5000))
+        return false;
+    E2eSession::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(2000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+bool E2eSession::available() {
+    return qEnvironmentVariableIsSet("KARVO_E2E_SITE") &&
+           qEnvironmentVariableIsSet("KARVO_E2E_DEVTOOLS_PORT");
+}
+
+QString E2eSession::siteUrl(const QString& page) {
+    return qEnvironmentVariable("KARVO_E2E_SITE") + "/" + page;
+}
+
+bool E2eSession::openInChromium(const QString& url) {
+    return runTool(QStringLiteral("python3"), {qEnvironmentVariable("KARVO_E2E_TOOLS") + "/tools/devtools.py",
+                                               QStringLiteral("open"), url});
+}
+
+bool E2eSession::focusChromiumWindow() {
+    return runTool(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral(" - Chromium$"),
+                    QStringLiteral("windowraise"), QStringLiteral("windowfocus"), QStringLiteral("--sync")});
+}
+
+void E2eSession::setClipboardText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+std::optional<QString> E2eSession::clipboardText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (!data || !data->hasText())
+        return std::nullopt;
+    return data->text();
+}
+
+void E2eSession::processEventsFor(std::chrono::milliseconds slice) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(slice.count()));
+    QThread::msleep(5);
+}
+
+} // namespace karvo::e2e

@@ -1,0 +1,227 @@
+#include "FillRunner.h"
+
+#include "AtspiLoop.h"
+#include "AtspiReads.h"
+#include "E2eSession.h"
+
+#include <atspi/atspi.h>
+
+#include <functional>
+#include <thread>
+
+namespace karvo::e2e {
+
+using namespace linux_desktop;
+
+namespace {
+
+QString unescaped(const QString& text) {
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            result += text[i];
+            continue;
+        }
+        const QChar next = text[++i];
+        result += next == 't' ? QChar('\t') : next == 'n' ? QChar('\n') : next == 'r' ? QChar('\r') : next;
+    }
+    return result;
+}
+
+// What the window shows: its push buttons (name -> sensitive) and its labels.
+struct WindowView {
+    bool found = false;
+    std::vector<std::pair<std::string, bool>> buttons;
+    QStringList labels;
+
+    std::optional<bool> buttonEnabled(const std::string& name) const {
+        for (const auto& [label, enabled] : buttons)
+            if (label == name)
+                return enabled;
+        return std::nullopt;
+    }
+};
+
+using Visit = std::function<bool(AtspiAccessible*, AtspiRole)>; // false stops the walk
+
+// Depth-first over an application's tree (Qt offers no Collection interface).
+bool walk(AtspiAccessible* node, const Visit& visit, int depth = 0) {
+    const auto role = roleOf(node);
+    if (role && !visit(node, *role))
+        return false;
+    if (depth > 40)
+        return true;
+    atspi_accessible_clear_cache(node);
+    const gint count = atspi_accessible_get_child_count(node, nullptr);
+    for (gint i = 0; i < count; ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
+        if (!child)
+            continue;
+        const bool go = walk(child, visit, depth + 1);
+        g_object_unref(child);
+        if (!go)
+            return false;
+    }
+    return true;
+}
+
+AtspiAccessible* applicationOfProcess(qint64 pid) {
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    atspi_accessible_clear_cache(desktop);
+    AtspiAccessible* found = nullptr;
+    const gint count = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint i = 0; i < count && !found; ++i) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (app && processIdOf(app) == pid)
+            found = app;
+        else if (app)
+            g_object_unref(app);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+WindowView viewOf(qint64 pid) {
+    WindowView view;
+    AtspiAccessible* app = applicationOfProcess(pid);
+    if (!app)
+        return view;
+    view.found = true;
+    walk(app, [&](AtspiAccessible* node, AtspiRole role) {
+        if (role == ATSPI_ROLE_PUSH_BUTTON) {
+            auto states = statesOf(node);
+            view.buttons.emplace_back(nameOf(node).value_or(""),
+                                      states && hasState(*states, ATSPI_STATE_SENSITIVE));
+        } else if (role == ATSPI_ROLE_LABEL || role == ATSPI_ROLE_STATIC) {
+            if (auto name = nameOf(node); name && !name->empty())
+                view.labels << QString::fromStdString(*name);
+        }
+        return true;
+    });
+    g_object_unref(app);
+    return view;
+}
+
+bool press(qint64 pid, const std::string& buttonName) {
+    AtspiAccessible* app = applicationOfProcess(pid);
+    if (!app)
+        return false;
+    bool pressed = false;
+    walk(app, [&](AtspiAccessible* node, AtspiRole role) {
+        if (role != ATSPI_ROLE_PUSH_BUTTON || nameOf(node) != buttonName)
+            return true;
+        if (AtspiAction* action = atspi_accessible_get_action_iface(node)) {
+            pressed = atspi_action_do_action(action, 0, nullptr);
+            g_object_unref(action);
+        }
+        return false;
+    });
+    g_object_unref(app);
+    return pressed;
+}
+
+} // namespace
+
+RunOutcome StandInRunner::run(bool clear) {
+    RunOutcome outcome;
+    QProcess process;
+    QStringList arguments{"--mode", "auto", "--start-delay", "0.3", "--field-delay", "0.05"};
+    if (clear)
+        arguments << "--clear";
+    process.start(program_, arguments);
+    // The event loop keeps running: the stand-in reads our clipboard.
+    const bool ended = process.waitForStarted(5000) &&
+                       E2eSession::waitUntil([&] { return process.state() == QProcess::NotRunning; },
+                                             std::chrono::seconds(120));
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.log = out + QString::fromUtf8(process.readAllStandardError());
+    outcome.finished = ended && process.exitStatus() == QProcess::NormalExit;
+    for (const QString& line : out.split('\n')) {
+        if (line.startsWith("message="))
+            outcome.shownTexts << line.mid(8);
+        else if (line.startsWith("clipboard=") && line != "clipboard=(none)")
+            outcome.clipboardAfter = unescaped(line.mid(10));
+    }
+    return outcome;
+}
+
+AppRunner::AppRunner(QString program, std::shared_ptr<AtspiLoop> loop)
+    : program_(std::move(program)), loop_(std::move(loop)) {}
+
+AppRunner::~AppRunner() {
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        if (!process_->waitForFinished(5000))
+            process_->kill();
+        process_->waitForFinished(2000);
+    }
+}
+
+bool AppRunner::ensureStarted(QString& log) {
+    if (process_ && process_->state() == QProcess::Running)
+        return true;
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::ForwardedChannels);
+    process_->start(program_, {});
+    if (!process_->waitForStarted(5000)) {
+        log += "the application did not start\n";
+        return false;
+    }
+    const qint64 pid = process_->processId();
+    const bool ready = E2eSession::waitUntil(
+        [&] {
+            auto view = loop_->call<WindowView>([pid] { return viewOf(pid); }, std::chrono::seconds(10));
+            return view && view->buttonEnabled("เริ่มกรอก").value_or(false);
+        },
+        std::chrono::seconds(30));
+    if (!ready)
+        log += "the start button never showed over accessibility\n";
+    return ready;
+}
+
+RunOutcome AppRunner::run(bool clear) {
+    RunOutcome outcome;
+    if (!ensureStarted(outcome.log))
+        return outcome;
+    const qint64 pid = process_->processId();
+    // The window takes the copied text from its clipboard monitor, which polls every 0.5 s.
+    E2eSession::waitUntil([] { return false; }, std::chrono::milliseconds(1200));
+
+    auto pressOnLoop = [&](const std::string& name) {
+        return loop_->call<bool>([pid, name] { return press(pid, name); }, std::chrono::seconds(10))
+            .value_or(false);
+    };
+    bool pressed = false;
+    if (clear) {
+        pressed = pressOnLoop("ล้างช่องทั้งหมด") &&
+                  E2eSession::waitUntil([&] { return pressOnLoop("ล้าง"); }, std::chrono::seconds(5));
+    } else {
+        pressed = pressOnLoop("เริ่มกรอก");
+    }
+    if (!pressed) {
+        outcome.log += "could not press the button\n";
+        return outcome;
+    }
+    auto startEnabled = [&] {
+        auto view = loop_->call<WindowView>([pid] { return viewOf(pid); }, std::chrono::seconds(10));
+        return view ? view->buttonEnabled("เริ่มกรอก") : std::nullopt;
+    };
+    // Running: start is disabled until the run's finish step.
+    const bool began =
+        E2eSession::waitUntil([&] { return startEnabled() == false; }, std::chrono::seconds(5));
+    outcome.finished =
+        began && E2eSession::waitUntil([&] { return startEnabled() == true; }, std::chrono::seconds(180));
+    if (!began)
+        outcome.log += "the run never began\n";
+    auto view = loop_->call<WindowView>([pid] { return viewOf(pid); }, std::chrono::seconds(10));
+    if (view)
+        outcome.shownTexts = view->labels;
+    outcome.clipboardAfter = E2eSession::clipboardText();
+    return outcome;
+}
+
+} // namespace karvo::e2e

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace karvo::linux_desktop {
+class AtspiLoop;
+}
+
+namespace karvo::e2e {
+
+struct RunOutcome {
+    bool finished = false;
+    // The texts the run left on show: the status message (the stand-in prints only that;
+    // for the window, every label, the status box among them).
+    QStringList shownTexts;
+    // The clipboard text once the run was over; none when it held no text.
+    std::optional<QString> clipboardAfter;
+    QString log;
+
+    bool shows(const QString& message) const { return shownTexts.contains(message); }
+};
+
+// Starts one fill run (page mode auto) of whatever the clipboard holds on the page in
+// front, as a teacher would, and waits for its end.
+class FillRunner {
+public:
+    virtual ~FillRunner() = default;
+    virtual RunOutcome run(bool clear) = 0;
+};
+
+// karvo-fill-once: the engine and the backend without the window.
+class StandInRunner final : public FillRunner {
+public:
+    explicit StandInRunner(QString program) : program_(std::move(program)) {}
+    RunOutcome run(bool clear) override;
+
+private:
+    QString program_;
+};
+
+// The application itself, its buttons pressed through its own accessibility.
+class AppRunner final : public FillRunner {
+public:
+    AppRunner(QString program, std::shared_ptr<linux_desktop::AtspiLoop> loop);
+    ~AppRunner() override;
+    RunOutcome run(bool clear) override;
+
+private:
+    bool ensureStarted(QString& log);
+
+    QString program_;
+    std::shared_ptr<linux_desktop::AtspiLoop> loop_;
+    std::unique_ptr<QProcess> process_;
+};
+
+} // namespace karvo::e2e

@@ -1,0 +1,189 @@
+// karvo-fill-once: one fill run of the real engine and the Linux backend on whatever is in
+// front, without the window. It stands in for the application in the end-to-end tests and
+// measures what the benchmark reports.
+//
+//   karvo-fill-once [--mode auto|sequential|characteristics] [--clear]
+//                   [--start-delay S] [--field-delay S] [--probe N]
+//
+// Takes the clipboard text as the copied data, like the window's start button. Prints
+// key=value lines: message, seconds (start to finish), pauses (seconds of sleep the run
+// asked for), sleeps (their count), clipboard (the clipboard text after the run, with
+// \t and \n escaped). --probe N measures instead of filling: the median of N focus checks
+// (focused element and its DOM id) and of N ticked-heading reads on the page in front.
+#include "AutofillManager.h"
+#include "BrowserPage.h"
+#include "LinuxPlatform.h"
+#include "PageMode.h"
+
+#include <KarvoCore/FillPlan.h>
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+using namespace karvo;
+
+namespace {
+
+// The backend, counting the pauses the engine asks for.
+class PauseCountingPlatform final : public Platform {
+public:
+    explicit PauseCountingPlatform(Platform& inner) : inner_(inner) {}
+
+    std::uint64_t pausedMicroseconds() const { return paused_; }
+    std::uint64_t sleeps() const { return sleeps_; }
+
+    TrustAnswer checkTrust(bool prompt) override { return inner_.checkTrust(prompt); }
+    std::optional<AXElement> frontmostApplication() override { return inner_.frontmostApplication(); }
+    void enableEnhancedAccessibility(const AXElement& app) override {
+        inner_.enableEnhancedAccessibility(app);
+    }
+    std::optional<AXElement> focusedElement(const AXElement& app) override {
+        return inner_.focusedElement(app);
+    }
+    std::optional<std::string> focusedWindowTitle(const AXElement& app) override {
+        return inner_.focusedWindowTitle(app);
+    }
+    std::optional<std::string> domIdentifier(const AXElement& element) override {
+        return inner_.domIdentifier(element);
+    }
+    bool isPageRoot(const AXElement& element) override { return inner_.isPageRoot(element); }
+    std::optional<AXElement> parent(const AXElement& element) override { return inner_.parent(element); }
+    std::optional<std::vector<AXElement>> children(const AXElement& element) override {
+        return inner_.children(element);
+    }
+    std::optional<std::int64_t> numberValue(const AXElement& element) override {
+        return inner_.numberValue(element);
+    }
+    void postKey(std::uint16_t code, std::uint64_t flags) override { inner_.postKey(code, flags); }
+    std::optional<std::string> pasteboardString() override { return inner_.pasteboardString(); }
+    void clearPasteboard() override { inner_.clearPasteboard(); }
+    void writePasteboardString(const std::string& text, PasteboardContent kind) override {
+        inner_.writePasteboardString(text, kind);
+    }
+    void sleepMicroseconds(std::uint32_t microseconds) override {
+        paused_ += microseconds;
+        ++sleeps_;
+        inner_.sleepMicroseconds(microseconds);
+    }
+
+private:
+    Platform& inner_;
+    std::atomic<std::uint64_t> paused_{0};
+    std::atomic<std::uint64_t> sleeps_{0};
+};
+
+QString escaped(QString text) {
+    return text.replace('\\', "\\\\").replace('\t', "\\t").replace('\n', "\\n").replace('\r', "\\r");
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Medians of the two reads a score-table run repeats, on the page in front.
+void probe(QGuiApplication& app, Platform& platform, int count) {
+    std::thread worker([&] {
+        auto page = BrowserPage::frontmost(platform, BrowserPage::blockingHop(&app));
+        if (!page) {
+            std::printf("error=no page in front\n");
+        } else {
+            std::vector<double> focusChecks, headingReads;
+            std::string focusedId;
+            for (int i = 0; i < count; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                auto focused = platform.focusedElement(page->appElement());
+                auto id = focused ? platform.domIdentifier(*focused) : std::nullopt;
+                focusChecks.push_back(millisecondsSince(start));
+                focusedId = id.value_or("");
+            }
+            std::optional<std::vector<std::int64_t>> ticked;
+            for (int i = 0; i < count; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                ticked = page->readTickedHeadings(ScoreTable::characteristics());
+                headingReads.push_back(millisecondsSince(start));
+            }
+            std::string list;
+            for (auto column : ticked.value_or(std::vector<std::int64_t>{}))
+                list += (list.empty() ? "" : ",") + std::to_string(column);
+            std::printf("focused=%s\nfocus_check_ms=%.3f\nticked=%s\nheading_read_ms=%.3f\n",
+                        focusedId.c_str(), median(focusChecks), list.c_str(), median(headingReads));
+        }
+        std::fflush(stdout);
+        QMetaObject::invokeMethod(
+            &app, [&app] { app.quit(); }, Qt::QueuedConnection);
+    });
+    app.exec();
+    worker.join();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // libatspi must keep off the GUI thread's GLib context (see the backend).
+    qputenv("QT_NO_GLIB", "1");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({"mode", "auto, sequential or characteristics", "mode", "auto"});
+    parser.addOption({"clear", "clear the fields instead of filling them"});
+    parser.addOption({"start-delay", "seconds before the run begins", "seconds", "0.3"});
+    parser.addOption({"field-delay", "seconds after every step", "seconds", "0.12"});
+    parser.addOption({"probe", "measure N focus checks and heading reads instead of filling", "count"});
+    parser.process(app);
+
+    auto native = makeNativePlatform();
+    PauseCountingPlatform platform(*native);
+
+    if (parser.isSet("probe")) {
+        probe(app, platform, std::max(1, parser.value("probe").toInt()));
+        return 0;
+    }
+
+    const auto mode = pageModeFromRaw(parser.value("mode"));
+    if (!mode) {
+        std::fprintf(stderr, "unknown mode\n");
+        return 2;
+    }
+    const QString text = QString::fromStdString(platform.pasteboardString().value_or(""));
+
+    AutofillManager manager(platform);
+    manager.setStartDelaySeconds(parser.value("start-delay").toDouble());
+    manager.setFieldDelaySeconds(parser.value("field-delay").toDouble());
+
+    QElapsedTimer clock;
+    auto report = [&] {
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        const auto after = platform.pasteboardString();
+        std::printf("message=%s\nseconds=%.3f\npauses=%.3f\nsleeps=%llu\nclipboard=%s\n",
+                    manager.lastMessage().toStdString().c_str(), seconds, platform.pausedMicroseconds() / 1e6,
+                    static_cast<unsigned long long>(platform.sleeps()),
+                    after ? escaped(QString::fromStdString(*after)).toStdString().c_str() : "(none)");
+        std::fflush(stdout);
+    };
+    QObject::connect(&manager, &AutofillManager::runFinished, &app, [&] {
+        report();
+        app.quit();
+    });
+    clock.start();
+    manager.startAutofill(text, *mode, parser.isSet("clear"));
+    if (!manager.isRunning()) {
+        // Refused at once (no trust, no data): the message says why.
+        report();
+        return 1;
+    }
+    return app.exec();
+}

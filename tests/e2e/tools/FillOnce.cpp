@@ -98,7 +98,10 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 // Medians of the two reads a score-table run repeats, on the page in front.
 void probe(QGuiApplication& app, Platform& platform, int count) {
     std::thread worker([&] {
-        auto page = BrowserPage::frontmost(platform, BrowserPage::blockingHop(&app));
+        const BrowserPage::MainThreadCall onMainThread = [&app](const std::function<void()>& call) {
+            return QMetaObject::invokeMethod(&app, call, Qt::BlockingQueuedConnection);
+        };
+        auto page = BrowserPage::frontmost(platform, onMainThread);
         if (!page) {
             std::printf("error=no page in front\n");
         } else {

@@ -10,6 +10,8 @@
 #   KARVO_BUNDLE_IDENTIFIER  the bundle identifier (the Accessibility permission is granted to it)
 #   KARVO_UPDATE_FEED_URL    the update feed's address; empty leaves the key out, and the
 #                            updater is then created without starting
+# The first two and the feed are the same settings the shell compiles into the application.
+# KARVO_APP_VERSION (the shell's; PROJECT_VERSION when unset) gives the short version string.
 
 set(KARVO_BUNDLE_NAME "vovaduroDuzorudeVor" CACHE STRING "Name of the macOS application bundle")
 set(KARVO_BUNDLE_IDENTIFIER "com.karvo.autofill" CACHE STRING "Bundle identifier of the macOS application")
@@ -23,7 +25,19 @@ set(_karvo_mac_packaging_dir ${CMAKE_CURRENT_LIST_DIR}/../packaging/macos)
 # Writes our Info.plist for the current project version and settings to `output`. Kept apart
 # from the bundle so that its result can be checked on any platform.
 function(karvo_write_mac_info_plist output)
-  set(KARVO_BUNDLE_SHORT_VERSION ${PROJECT_VERSION})
+  # The version the application shows (KARVO_APP_VERSION, as the shell has it); a build
+  # without one has no short version string.
+  if(DEFINED KARVO_APP_VERSION)
+    set(version "${KARVO_APP_VERSION}")
+  else()
+    set(version "${PROJECT_VERSION}")
+  endif()
+  set(KARVO_PLIST_VERSION_ENTRIES "\t<key>CFBundleVersion</key>\n\t<string>0</string>\n")
+  if(NOT version STREQUAL "")
+    string(CONCAT KARVO_PLIST_VERSION_ENTRIES
+           "\t<key>CFBundleShortVersionString</key>\n\t<string>${version}</string>\n"
+           "\t<key>CFBundleVersion</key>\n\t<string>${version}</string>\n")
+  endif()
   set(KARVO_PLIST_UPDATE_FEED_ENTRY "")
   if(KARVO_UPDATE_FEED_URL)
     set(feed "${KARVO_UPDATE_FEED_URL}")

@@ -46,3 +46,12 @@ endfunction()
 
 check_plist("")
 check_plist("https://updates.example.org/karvo/feed.json?channel=stable&os=mac")
+
+# A build without a version has no short version string.
+set(KARVO_APP_VERSION "")
+set(KARVO_UPDATE_FEED_URL "")
+karvo_write_mac_info_plist(${WORK_DIR}/Info-check.plist)
+file(READ ${WORK_DIR}/Info-check.plist text)
+if(text MATCHES "CFBundleShortVersionString")
+  message(FATAL_ERROR "Info.plist: a short version string without a version")
+endif()

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr std::size_t MB = 1024 * 1024;
@@ -138,6 +142,12 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Keep freed memory in the process: otherwise whichever contender runs first pays for glibc handing
+    // hundreds of megabytes back to the kernel and faulting them in again, and the order decides the ratio.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+#endif
     benchmark::Initialize(&argc, argv);
     static const std::vector<Input> inputs = {
         {"tabular_1MB", scoreText(1 * MB, "\t", "\n"), true},
@@ -175,8 +185,15 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-24s %14s %16s %16s %12s\n", "text", "parseRows MB/s", "memchr split MB/s",
-                "memchr count MB/s", "parse/split");
+    // memchr split builds the same rows of strings as parseRows; memchr count only finds the separators.
+    std::printf("\n%-24s %15s %18s %18s %12s %12s\n", "text", "parseRows MB/s", "memchr split MB/s",
+                "memchr count MB/s", "parse/split", "parse/count");
+    auto number = [](const char* format, double value) {
+        char text[32] = "-";
+        if (value > 0.0)
+            std::snprintf(text, sizeof text, format, value);
+        return std::string(text);
+    };
     for (const Input& input : inputs) {
         auto rate = [&](const char* kind) {
             return reporter.megabytesPerSecond(std::string(kind) + "/" + input.name);
@@ -184,11 +201,10 @@ int main(int argc, char** argv) {
         const double parse = rate("parseRows"), split = rate("memchrSplit"), count = rate("memchrCount");
         if (parse == 0.0)
             continue; // filtered out
-        if (split > 0.0)
-            std::printf("%-24s %14.1f %16.1f %16.1f %11.0f%%\n", input.name.c_str(), parse, split, count,
-                        100.0 * parse / split);
-        else
-            std::printf("%-24s %14.1f %16s %16.1f %12s\n", input.name.c_str(), parse, "-", count, "-");
+        std::printf("%-24s %15.1f %18s %18.1f %12s %12s\n", input.name.c_str(), parse,
+                    number("%.1f", split).c_str(), count,
+                    number("%.0f%%", split > 0 ? 100 * parse / split : 0).c_str(),
+                    number("%.0f%%", 100 * parse / count).c_str());
     }
     benchmark::Shutdown();
     return 0;

@@ -8,6 +8,7 @@
 
 #include <KarvoCore/FillPlan.h>
 
+#include <system_error>
 #include <thread>
 
 namespace karvo {
@@ -21,8 +22,11 @@ AutofillManager::AutofillManager(Platform& platform, QObject* parent)
 
 AutofillManager::~AutofillManager() {
     shutdown();
-    const auto held = gate_->lockServingEvents();
-    gate_->home = nullptr;
+    {
+        const auto held = gate_->lockServingEvents();
+        gate_->engine = nullptr;
+    }
+    queue_.close();
 }
 
 void AutofillManager::startAutofill(const QString& from, PageMode mode, bool clear) {
@@ -54,9 +58,15 @@ void AutofillManager::startAutofill(const QString& from, PageMode mode, bool cle
     setIsRunning(true);
     startCountdown();
 
-    std::thread(FillRun(RunTicket(gate_, run), std::move(rows), mode, clear,
-                        microsecondsFromSeconds(startDelaySeconds_)))
-        .detach();
+    try {
+        std::thread(FillRun(RunTicket(gate_, run), std::move(rows), mode, clear,
+                            microsecondsFromSeconds(startDelaySeconds_)))
+            .detach();
+    } catch (const std::system_error&) {
+        // No thread for the run: nothing was typed, so hand the clipboard back and say so.
+        shutdown();
+        setLastMessage(messages::systemError());
+    }
 }
 
 void AutofillManager::stop() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainThreadQueue.h"
 #include "PageMode.h"
 #include "Platform.h"
 
@@ -71,6 +72,7 @@ signals:
 private:
     friend class RunTicket;
 
+    MainThreadQueue& mainThreadQueue() { return queue_; }
     bool isCurrentRun(std::uint64_t run) const;
     void applyStatus(const QString& text);
     void applyProgress(int done, int total);
@@ -83,6 +85,7 @@ private:
     void setProgress(int done, int total);
 
     Platform& platform_;
+    MainThreadQueue queue_;
     std::shared_ptr<RunGate> gate_;
     QTimer countdownTimer_;
 

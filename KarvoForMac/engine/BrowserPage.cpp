@@ -1,21 +1,9 @@
 #include "BrowserPage.h"
 
-#include <QMetaObject>
-#include <QObject>
-#include <QThread>
-
 #include <map>
 #include <unordered_map>
 
 namespace karvo {
-
-BrowserPage::MainThreadCall BrowserPage::blockingHop(QObject* context) {
-    return [context](const std::function<void()>& call) {
-        if (!context || QThread::currentThread() == context->thread())
-            return false;
-        return QMetaObject::invokeMethod(context, call, Qt::BlockingQueuedConnection);
-    };
-}
 
 std::optional<BrowserPage> BrowserPage::frontmost(Platform& platform, const MainThreadCall& onMainThread) {
     std::optional<AXElement> app;

@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-class QObject;
-
 namespace karvo {
 
 // The web page in the frontmost application, as accessibility shows it. Read from a fill
@@ -19,7 +17,7 @@ namespace karvo {
 class BrowserPage {
 public:
     // Runs a call on the main thread and waits for it; false when it cannot (called on the
-    // main thread itself, or the run is over).
+    // main thread itself, or the run is over). MainThreadQueue::runAndWait is one.
     using MainThreadCall = std::function<bool(const std::function<void()>&)>;
 
     static constexpr int focusAttempts = 20;
@@ -28,8 +26,6 @@ public:
 
     // May block for about 4 s while the focus becomes readable.
     static std::optional<BrowserPage> frontmost(Platform& platform, const MainThreadCall& onMainThread);
-    // A blocking queued hop to context's thread; refuses on that thread rather than wait on itself.
-    static MainThreadCall blockingHop(QObject* context);
 
     BrowserPage(Platform& platform, AXElement appElement)
         : platform_(&platform), appElement_(std::move(appElement)) {}

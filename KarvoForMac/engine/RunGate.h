@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-class QObject;
-
 namespace karvo {
+
+class AutofillManager;
 
 // What an engine shares with the workers of its fill runs. Runs are numbered; only the
 // current run may touch the desktop, and each touch happens while holding the gate, so
@@ -18,7 +18,7 @@ namespace karvo {
 // write in flight and no later one can happen.
 class RunGate {
 public:
-    RunGate(Platform& platform, QObject* home) : platform(platform), home(home) {}
+    RunGate(Platform& platform, AutofillManager* engine) : platform(platform), engine(engine) {}
 
     Platform& platform;
 
@@ -36,7 +36,7 @@ public:
     std::unique_lock<std::mutex> lockServingEvents();
 
     // Held under the gate.
-    QObject* home;                                        // the engine; null once it is gone
+    AutofillManager* engine;                              // null once it is gone
     std::optional<std::optional<std::string>> unrestored; // the user's text while a run owes it back
 
     // Puts the user's text back, if a run still owes it. Caller holds the gate.

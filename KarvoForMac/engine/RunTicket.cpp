@@ -2,32 +2,26 @@
 
 #include "AutofillManager.h"
 
-#include <QMetaObject>
-#include <QThread>
-
 namespace karvo {
 
 BrowserPage::MainThreadCall RunTicket::mainThreadCall() {
     return [this](const std::function<void()>& call) {
         const auto held = gate_->lock();
-        if (!desktop_.isCurrent() || !gate_->home)
+        if (!desktop_.isCurrent() || !gate_->engine)
             return false;
-        return BrowserPage::blockingHop(gate_->home)(call);
+        return gate_->engine->mainThreadQueue().runAndWait(call);
     };
 }
 
 void RunTicket::toEngine(std::function<void(AutofillManager&)> call) {
     const auto held = gate_->lock();
-    if (!gate_->home)
+    AutofillManager* engine = gate_->engine;
+    if (!engine)
         return;
-    auto* engine = static_cast<AutofillManager*>(gate_->home);
-    QMetaObject::invokeMethod(
-        engine,
-        [engine, run = run_, call = std::move(call)] {
-            if (engine->isCurrentRun(run))
-                call(*engine);
-        },
-        Qt::QueuedConnection);
+    engine->mainThreadQueue().post([engine, run = run_, call = std::move(call)] {
+        if (engine->isCurrentRun(run))
+            call(*engine);
+    });
 }
 
 void RunTicket::setStatus(const QString& text) {

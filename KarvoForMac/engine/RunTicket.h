@@ -31,8 +31,8 @@ public:
     void pause(std::uint32_t microseconds) { desktop_.sleepMicroseconds(microseconds); }
     void pauseAfterStep() { pause(delayPerField()); }
 
-    // The frontmost-application hop, made holding the gate so the engine cannot go away
-    // beneath it.
+    // The frontmost-application hop to the main thread, made holding the gate so the engine
+    // cannot go away beneath it.
     BrowserPage::MainThreadCall mainThreadCall();
 
     // Queued to the engine; dropped there unless this run is still its current one.

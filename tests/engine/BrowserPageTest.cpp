@@ -2,6 +2,7 @@
 // focused cell, the window's table and the ticked headings.
 #include "BrowserPage.h"
 #include "EngineFixture.h"
+#include "MainThreadQueue.h"
 
 #include <QCoreApplication>
 
@@ -13,11 +14,15 @@ namespace {
 using pages::characteristicsCheckbox;
 using pages::characteristicsInput;
 
+BrowserPage::MainThreadCall hopVia(MainThreadQueue& queue) {
+    return [&queue](const std::function<void()>& call) { return queue.runAndWait(call); };
+}
+
 // frontmost as a fill run calls it: from a worker, while the main thread serves events.
 std::optional<BrowserPage> frontmostFromWorker(SimDesktop& desktop) {
-    auto page = std::async(std::launch::async, [&] {
-        return BrowserPage::frontmost(desktop, BrowserPage::blockingHop(QCoreApplication::instance()));
-    });
+    MainThreadQueue mainThread;
+    auto page =
+        std::async(std::launch::async, [&] { return BrowserPage::frontmost(desktop, hopVia(mainThread)); });
     EXPECT_TRUE(waitFor([&] { return page.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     return page.get();
 }
@@ -51,7 +56,8 @@ TEST(BrowserPageFrontmost, WaitsUntilTheFocusReadsAtMostTwentyTimes) {
 
 TEST(BrowserPageFrontmost, RefusesOnTheMainThreadInsteadOfWaitingOnItself) {
     SimDesktop desktop(pages::form(1));
-    EXPECT_FALSE(BrowserPage::frontmost(desktop, BrowserPage::blockingHop(QCoreApplication::instance())));
+    MainThreadQueue mainThread;
+    EXPECT_FALSE(BrowserPage::frontmost(desktop, hopVia(mainThread)));
     EXPECT_EQ(desktop.enhancedSwitches(), 0);
 }
 

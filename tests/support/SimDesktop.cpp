@@ -1,7 +1,6 @@
 #include "SimDesktop.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
 #include <chrono>
@@ -73,8 +72,9 @@ void SimDesktop::setPasteboard(std::optional<std::string> text) {
 }
 
 void SimDesktop::setPasteboardOnMainThread(bool onMainThread) {
+    auto queue = onMainThread ? std::make_unique<MainThreadQueue>() : nullptr;
     std::lock_guard held(mutex_);
-    pasteboardOnMainThread_ = onMainThread;
+    mainThread_ = std::move(queue);
 }
 
 void SimDesktop::setRealTimeSleepsFrom(std::uint32_t microseconds) {
@@ -306,22 +306,19 @@ void SimDesktop::writeLocked(const std::string& text, PasteboardContent kind) {
 }
 
 void SimDesktop::writePasteboardString(const std::string& text, PasteboardContent kind) {
-    bool hop = false;
+    MainThreadQueue* mainThread = nullptr;
     {
         std::lock_guard held(mutex_);
-        hop = pasteboardOnMainThread_ && !onMainThread();
-        if (!hop) {
+        if (!mainThread_ || onMainThread()) {
             writeLocked(text, kind);
             return;
         }
+        mainThread = mainThread_.get();
     }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [&] {
-            std::lock_guard held(mutex_);
-            writeLocked(text, kind);
-        },
-        Qt::BlockingQueuedConnection);
+    mainThread->runAndWait([&] {
+        std::lock_guard held(mutex_);
+        writeLocked(text, kind);
+    });
 }
 
 void SimDesktop::sleepMicroseconds(std::uint32_t microseconds) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "MainThreadQueue.h"
 #include "Platform.h"
 #include "SimPage.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -101,7 +103,7 @@ private:
     int focusFailures_ = 0;
     std::optional<std::string> pasteboard_;
     PasteboardContent pasteboardKind_ = PasteboardContent::userText;
-    bool pasteboardOnMainThread_ = false;
+    std::unique_ptr<MainThreadQueue> mainThread_; // pasteboard writes hop through it when set
     std::uint32_t realTimeFrom_ = UINT32_MAX;
     std::vector<std::string> log_;
     std::uint64_t clock_ = 0;

@@ -5,9 +5,32 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <vector>
+
+namespace {
+
+// Mostly rows that fit the ticked headings and values near the edges of the check, so that the fuzzer
+// gets past the shape check; now and then any width and any text.
+karvo::Rows fuzzedRows(FuzzedDataProvider& in, std::size_t width) {
+    static const char* const values[] = {"",  "3",    "3.0", "2.5",     " 1 ", "-inf",
+                                         "4", "3.01", "nan", "0x1.8p1", "x",   "  "};
+    karvo::Rows rows(in.ConsumeIntegralInRange<std::size_t>(0, 16));
+    for (karvo::Row& row : rows) {
+        row.resize(in.ConsumeIntegralInRange<int>(0, 9) > 0 ? width
+                                                            : in.ConsumeIntegralInRange<std::size_t>(0, 14));
+        for (std::string& cell : row)
+            cell = in.ConsumeBool()
+                       ? std::string(values[in.ConsumeIntegralInRange<std::size_t>(0, std::size(values) - 1)])
+                       : in.ConsumeRandomLengthString(16);
+    }
+    return rows;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
@@ -18,11 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto& column : ticked)
         column = in.ConsumeBool() ? in.ConsumeIntegral<std::int64_t>()
                                   : in.ConsumeIntegralInRange<std::int64_t>(0, 11);
-    const karvo::Rows rows = karvo::parseRows(in.ConsumeRemainingBytesAsString());
-
     std::vector<std::int64_t> columns = ticked;
     std::sort(columns.begin(), columns.end());
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    const karvo::Rows rows = fuzzedRows(in, columns.size());
 
     try {
         const auto writes = karvo::makeTableWrites(rows, ticked, startRow, clear);

@@ -1,0 +1,84 @@
+#include "MainMenu.h"
+
+#include "AppDelegate.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace karvo {
+
+namespace {
+
+QAction* addItem(QMenu* menu, const QString& title, const QString& shortcut, QAction::MenuRole role) {
+    QAction* action = menu->addAction(title);
+    if (!shortcut.isEmpty())
+        action->setShortcut(QKeySequence(shortcut));
+    action->setMenuRole(role);
+    return action;
+}
+
+// Lists the open windows below the window menu's own items, as the desktop's window list.
+void listOpenWindows(QMenu* menu, QAction* separator) {
+    const QList<QAction*> actions = menu->actions();
+    for (qsizetype i = actions.indexOf(separator) + 1; i < actions.size(); ++i)
+        menu->removeAction(actions[i]), actions[i]->deleteLater();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->windowTitle().isEmpty() || qobject_cast<QMenu*>(window))
+            continue;
+        QAction* item = menu->addAction(window->windowTitle());
+        item->setCheckable(true);
+        item->setChecked(window->isActiveWindow());
+        QObject::connect(item, &QAction::triggered, window, [window] {
+            window->showNormal();
+            window->raise();
+            window->activateWindow();
+        });
+    }
+    separator->setVisible(actions.indexOf(separator) + 1 < menu->actions().size());
+}
+
+} // namespace
+
+void buildMainMenu(QMainWindow& window, AppDelegate& delegate, const QString& applicationName) {
+    QMenuBar* bar = window.menuBar();
+
+    QMenu* app = bar->addMenu(applicationName);
+    QAction* about = addItem(app, QStringLiteral("เกี่ยวกับ vovaduroDuzorudeVor"), {}, QAction::AboutRole);
+    QObject::connect(about, &QAction::triggered, &delegate, &AppDelegate::showAbout);
+    QAction* updates = addItem(app, QStringLiteral("ตรวจหาอัปเดต…"), {}, QAction::ApplicationSpecificRole);
+    QObject::connect(updates, &QAction::triggered, &delegate, &AppDelegate::checkForUpdates);
+    app->addSeparator();
+    QAction* hide =
+        addItem(app, QStringLiteral("ซ่อน vovaduroDuzorudeVor"), QStringLiteral("Ctrl+H"), QAction::NoRole);
+    // Hiding the only window would leave nothing to bring it back from where there is no
+    // Dock; it goes to the task bar instead.
+    QObject::connect(hide, &QAction::triggered, &window, &QWidget::showMinimized);
+    QAction* quit = addItem(app, QStringLiteral("ออกจาก vovaduroDuzorudeVor"), QStringLiteral("Ctrl+Q"),
+                            QAction::QuitRole);
+    QObject::connect(quit, &QAction::triggered, qApp, [] {
+        // Closing first lets the window keep its frame; quitting then ends any run.
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
+
+    QMenu* windows = bar->addMenu(QStringLiteral("หน้าต่าง"));
+    QAction* minimize = addItem(windows, QStringLiteral("ย่อ"), QStringLiteral("Ctrl+M"), QAction::NoRole);
+    QObject::connect(minimize, &QAction::triggered, &window, [] {
+        if (QWidget* active = QApplication::activeWindow())
+            active->showMinimized();
+    });
+    QAction* close = addItem(windows, QStringLiteral("ปิด"), QStringLiteral("Ctrl+W"), QAction::NoRole);
+    QObject::connect(close, &QAction::triggered, &window, [&window] {
+        QWidget* active = QApplication::activeWindow();
+        (active ? active : &window)->close();
+    });
+    QAction* separator = windows->addSeparator();
+    separator->setVisible(false);
+    QObject::connect(windows, &QMenu::aboutToShow, windows,
+                     [windows, separator] { listOpenWindows(windows, separator); });
+}
+
+} // namespace karvo

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace karvo {
+
+// Saves a PNG of the window, its frame included where the desktop lets us grab it, and
+// gives the process's exit status: 1 when there is no window or no picture could be
+// taken, 0 otherwise (also when the file cannot be written, which is ignored).
+int saveWindowSnapshot(QWidget* window, const QString& path);
+
+} // namespace karvo

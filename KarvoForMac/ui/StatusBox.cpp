@@ -1,0 +1,51 @@
+#include "StatusBox.h"
+
+#include "Theme.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace karvo {
+
+StatusBox::StatusBox(QWidget* parent)
+    : RoundedPanel([](const QPalette& p) { return statusBackground(StatusTone::neutral, p); }, 8, parent),
+      label_(new QLabel), progress_(new QProgressBar) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(6);
+    label_->setFont(textFont(TextStyle::headline));
+    label_->setAlignment(Qt::AlignCenter);
+    label_->setWordWrap(true);
+    // Keeps the box its full height while the message is empty.
+    label_->setMinimumHeight(label_->fontMetrics().height());
+    layout->addWidget(label_);
+
+    progress_->setTextVisible(false);
+    progress_->setFixedHeight(4);
+    progress_->setAccessibleName(QStringLiteral("ความคืบหน้า"));
+    progress_->hide();
+    layout->addWidget(progress_);
+}
+
+void StatusBox::setMessage(const QString& message) {
+    label_->setText(message);
+    label_->setAccessibleName(message);
+    tone_ = statusTone(message);
+    setFill([tone = tone_](const QPalette& p) { return statusBackground(tone, p); });
+}
+
+QString StatusBox::message() const { return label_->text(); }
+
+void StatusBox::setProgress(bool running, int done, int total) {
+    const bool show = running && total > 0;
+    if (show) {
+        progress_->setRange(0, total);
+        progress_->setValue(std::clamp(done, 0, total));
+    }
+    progress_->setVisible(show);
+}
+
+} // namespace karvo

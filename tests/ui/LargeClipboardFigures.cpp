@@ -1,0 +1,72 @@
+// Prints what a large clipboard costs the window: the main-thread time from the clipboard
+// poll that brings it to the window showing it, and the memory it holds afterwards.
+//   ui_large_clipboard_figures [rows] [cells-a-row]
+#include "ClipboardMonitor.h"
+#include "ContentView.h"
+#include "DataPreview.h"
+#include "SimDesktop.h"
+#include "Theme.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+long statusKiB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').front().toLong();
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int cells = argc > 2 ? std::atoi(argv[2]) : 10;
+    karvo::applyTheme(app, karvo::Appearance::light);
+
+    std::string text;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cells; ++c) {
+            text += std::to_string((r * 7 + c * 3) % 4);
+            text += c + 1 < cells ? '\t' : '\n';
+        }
+    }
+    karvo::test::SimDesktop desktop;
+    karvo::ContentView view(desktop, karvo::AppInfo{}, [] {});
+    view.resize(700, 600);
+    view.show();
+    QTest::qWait(50);
+
+    const long before = statusKiB("VmRSS:");
+    desktop.setPasteboard(text);
+    QElapsedTimer timer;
+    timer.start();
+    view.clipboardMonitor().checkClipboard(); // the poll, the parse and the preview, on this thread
+    const qint64 handled = timer.nsecsElapsed();
+    view.repaint(); // and the first paint of the window
+    const qint64 painted = timer.nsecsElapsed();
+    QTest::qWait(50);
+    const long after = statusKiB("VmRSS:");
+
+    std::printf("clipboard: %d rows x %d cells, %zu bytes of text\n", rows, cells, text.size());
+    std::printf("main thread: poll + parse + preview %.1f ms, with first paint %.1f ms\n", handled / 1e6,
+                painted / 1e6);
+    std::printf("preview table: %.1f MiB\n", double(view.dataPreview()->table().memoryBytes()) / (1 << 20));
+    std::printf("resident memory: %.1f MiB before, %.1f MiB after (+%.1f MiB), peak %.1f MiB\n",
+                before / 1024.0, after / 1024.0, (after - before) / 1024.0, statusKiB("VmHWM:") / 1024.0);
+    return 0;
+}

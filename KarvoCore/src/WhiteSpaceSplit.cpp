@@ -25,13 +25,14 @@ bool startsWithWhiteSpace(std::string_view text, std::size_t at) {
     return c >= 0 && u_isUWhiteSpace(c);
 }
 
-template <class NextBoundary>
-Row splitAtWhiteSpace(std::string_view text, NextBoundary nextBoundary) {
+// Walks the characters, each from a boundary to the next, and cuts the text at the white-space ones.
+template <class NextBoundary, class IsWhiteSpaceAt>
+Row splitAtWhiteSpace(std::string_view text, NextBoundary nextBoundary, IsWhiteSpaceAt isWhiteSpaceAt) {
     Row pieces;
     std::size_t pieceStart = 0;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t next = nextBoundary(at);
-        if (startsWithWhiteSpace(text, at)) {
+        if (isWhiteSpaceAt(at)) {
             if (pieceStart < at)
                 pieces.emplace_back(text.substr(pieceStart, at - pieceStart));
             pieceStart = next;
@@ -55,17 +56,9 @@ Row splitAsciiAtWhiteSpace(std::string_view text) {
             table[static_cast<std::size_t>(c)] = u_isUWhiteSpace(c);
         return table;
     }();
-    Row pieces;
-    std::size_t pieceStart = 0;
-    for (std::size_t at = 0; at < text.size(); ++at)
-        if (whiteSpace[static_cast<unsigned char>(text[at])]) {
-            if (pieceStart < at)
-                pieces.emplace_back(text.substr(pieceStart, at - pieceStart));
-            pieceStart = at + 1;
-        }
-    if (pieceStart < text.size())
-        pieces.emplace_back(text.substr(pieceStart));
-    return pieces;
+    return splitAtWhiteSpace(
+        text, [](std::size_t at) { return at + 1; },
+        [text](std::size_t at) { return whiteSpace[static_cast<unsigned char>(text[at])]; });
 }
 
 // Used when ICU cannot give a break iterator, and for text beyond ICU's 32-bit offsets: every scalar
@@ -90,28 +83,32 @@ Row splitAtWhiteSpace(std::string_view line) {
         return splitAsciiAtWhiteSpace(line);
 
     auto byScalar = [line](std::size_t at) { return nextScalar(line, at); };
+    auto isWhiteSpaceAt = [line](std::size_t at) { return startsWithWhiteSpace(line, at); };
     if (line.size() > static_cast<std::size_t>(INT32_MAX))
-        return splitAtWhiteSpace(line, byScalar);
+        return splitAtWhiteSpace(line, byScalar, isWhiteSpaceAt);
 
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UText, UTextCloser> utext(
         utext_openUTF8(nullptr, line.data(), static_cast<std::int64_t>(line.size()), &status));
     std::unique_ptr<icu::BreakIterator> clusters(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_SUCCESS(status))
+    if (U_SUCCESS(status) && clusters)
         clusters->setText(utext.get(), status);
     if (U_FAILURE(status) || !clusters)
-        return splitAtWhiteSpace(line, byScalar);
+        return splitAtWhiteSpace(line, byScalar, isWhiteSpaceAt);
 
     // The walk asks for the boundaries in order, from the start, so the iterator simply steps on.
-    return splitAtWhiteSpace(line, [&](std::size_t at) {
-        const std::int32_t next = clusters->next();
-        // A boundary that does not move forward would never end the walk.
-        if (next == icu::BreakIterator::DONE || next < 0 || static_cast<std::size_t>(next) <= at ||
-            static_cast<std::size_t>(next) > line.size())
-            return line.size();
-        return static_cast<std::size_t>(next);
-    });
+    return splitAtWhiteSpace(
+        line,
+        [&](std::size_t at) {
+            const std::int32_t next = clusters->next();
+            // A boundary that does not move forward would never end the walk.
+            if (next == icu::BreakIterator::DONE || next < 0 || static_cast<std::size_t>(next) <= at ||
+                static_cast<std::size_t>(next) > line.size())
+                return line.size();
+            return static_cast<std::size_t>(next);
+        },
+        isWhiteSpaceAt);
 }
 
 } // namespace karvo

@@ -8,7 +8,14 @@
 
 namespace karvo {
 
+std::unique_lock<std::mutex> RunGate::lock() {
+    while (mainThreadWaiting_.load() > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    return std::unique_lock(mutex_);
+}
+
 std::unique_lock<std::mutex> RunGate::lockServingEvents() {
+    ++mainThreadWaiting_;
     std::unique_lock held(mutex_, std::try_to_lock);
     while (!held.owns_lock()) {
         if (QCoreApplication::instance() &&
@@ -17,6 +24,7 @@ std::unique_lock<std::mutex> RunGate::lockServingEvents() {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         held.try_lock();
     }
+    --mainThreadWaiting_;
     return held;
 }
 

@@ -27,8 +27,9 @@ public:
     std::atomic<bool> running{false};
     std::atomic<std::uint32_t> delayPerField{120000};
 
-    // Worker side: blocks; the main thread holds the gate only briefly.
-    std::unique_lock<std::mutex> lock() { return std::unique_lock(mutex_); }
+    // Worker side: blocks; the main thread holds the gate only briefly. A worker lets the
+    // main thread go first when it is waiting, so a retiring run cannot starve it.
+    std::unique_lock<std::mutex> lock();
 
     // Main-thread side: a worker may hold the gate inside a desktop call that itself waits
     // for the main thread (a backend hopping there), so keep serving queued calls while
@@ -44,6 +45,7 @@ public:
 
 private:
     std::mutex mutex_;
+    std::atomic<int> mainThreadWaiting_{0};
 };
 
 } // namespace karvo

@@ -200,6 +200,19 @@ TEST_F(Shutdown, WhileTheWorkerWaitsForTheMainThreadDoesNotDeadlock) {
     EXPECT_NE(value("field1"), "user");
 }
 
+TEST_F(Shutdown, WhileTheWorkerWaitsForTheFrontmostApplication) {
+    desktop(pages::characteristics({.rows = 2, .ticked = {1}}));
+    sim().setPasteboard("user");
+    focus(characteristicsInput(2, 1));
+    start("1", PageMode::automatic);
+    QThread::msleep(50); // no events served: the worker now waits here for the frontmost application
+
+    TearDown();
+    EXPECT_TRUE(sim().keys().empty());
+    EXPECT_EQ(sim().pasteboard(), "user");
+    EXPECT_EQ(value(characteristicsInput(2, 1)), "");
+}
+
 TEST_F(Shutdown, PasteboardThroughTheMainThreadStillFillsAndRestores) {
     desktop(pages::form(2));
     sim().setPasteboard("user");

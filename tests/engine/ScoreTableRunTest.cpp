@@ -140,6 +140,23 @@ TEST_F(ScoreTableRun, HeadingsThatNeverReadEndAfterTwentyAttemptsWithoutTyping) 
     EXPECT_EQ(sim().clock(), 20u * 200000u + 120000u);
 }
 
+TEST_F(ScoreTableRun, RowsRunningPastTheLastRowNumberAreASystemErrorWithoutTyping) {
+    SimPage page("คุณลักษณะอันพึงประสงค์");
+    page.addCheckbox(page.webArea(), pages::characteristicsCheckbox(1), 1);
+    const std::string last =
+        "ctl00_PageContent_TblTranscriptsQTableControlRepeater_ctl9223372036854775807_Q1";
+    page.addInput(page.webArea(), last);
+    page.setFocus(last);
+    desktop(std::move(page));
+    sim().setPasteboard("user");
+
+    run("1\n2", PageMode::automatic);
+
+    EXPECT_EQ(message(), "ระบบผิดพลาด");
+    EXPECT_TRUE(sim().keys().empty());
+    EXPECT_EQ(sim().pasteboard(), "user");
+}
+
 struct RefusedPlan {
     const char* name;
     std::string copied;

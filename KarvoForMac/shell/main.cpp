@@ -2,6 +2,7 @@
 #include "BuildAppInfo.h"
 #include "Icons.h"
 #include "Platform.h"
+#include "QuitOnSignals.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
         options.snapshotPath = qEnvironmentVariable("KARVO_SNAPSHOT");
 
     karvo::AppDelegate delegate(*platform, info, options);
+    karvo::quitOnTerminationSignals();
     QTimer::singleShot(0, &delegate, &karvo::AppDelegate::applicationDidFinishLaunching);
     return app.exec();
 }

@@ -39,6 +39,13 @@ void DataPreview::setTable(std::shared_ptr<const PreviewTable> table) {
     rows_->setVisible(!empty);
 }
 
+QPainterPath DataPreview::outlineIn(const QWidget* part) const {
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()).translated(-part->mapTo(this, QPoint())), cornerRadius,
+                           cornerRadius);
+    return outline;
+}
+
 bool DataPreview::isEmptyShown() const { return !empty_->isHidden(); }
 
 PreviewHeader::PreviewHeader(QWidget* parent) : QWidget(parent) {
@@ -58,6 +65,10 @@ QSize PreviewHeader::minimumSizeHint() const { return {0, sizeHint().height()}; 
 
 void PreviewHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (auto* preview = qobject_cast<DataPreview*>(parentWidget())) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(preview->outlineIn(this));
+    }
     const SystemColours colours = systemColours(palette());
     const QColor line = withOpacity(colours.accent, 0.35);
     painter.fillRect(rect(), withOpacity(colours.accent, 0.12));

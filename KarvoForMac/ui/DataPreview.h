@@ -2,6 +2,7 @@
 
 #include "PreviewTable.h"
 
+#include <QPainterPath>
 #include <QWidget>
 
 #include <memory>
@@ -27,6 +28,11 @@ public:
     double numberWidth() const { return numberWidth_; }
     double cellWidth() const { return cellWidth_; }
     PreviewRowsArea* rowsArea() const { return rows_; }
+
+    // The preview's rounded outline in the coordinates of one of its parts, so what they
+    // paint stays inside the rounded box it sits in.
+    QPainterPath outlineIn(const QWidget* part) const;
+    static constexpr qreal cornerRadius = 8;
 
 private:
     std::shared_ptr<const PreviewTable> table_;

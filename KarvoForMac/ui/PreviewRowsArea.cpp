@@ -1,6 +1,7 @@
 #include "PreviewRowsArea.h"
 
 #include "ContentLayout.h"
+#include "DataPreview.h"
 #include "PreviewLayout.h"
 #include "Theme.h"
 
@@ -85,6 +86,10 @@ void PreviewRowsArea::changeEvent(QEvent* event) {
 
 void PreviewRowsArea::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
+    if (auto* preview = qobject_cast<DataPreview*>(parentWidget())) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(preview->outlineIn(viewport()));
+    }
     const SystemColours colours = systemColours(palette());
     const int scroll = verticalScrollBar()->value();
     const int width = viewport()->width();

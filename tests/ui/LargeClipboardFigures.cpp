@@ -1,9 +1,11 @@
 // Prints what a large clipboard costs the window: the main-thread time from the clipboard
 // poll that brings it to the window showing it, and the memory it holds afterwards.
-//   ui_large_clipboard_figures [rows] [cells-a-row]
+//   ui_large_clipboard_figures [rows] [cells-a-row] [picture.png]
+// With a picture path it also saves what the window shows, to look at.
 #include "ClipboardMonitor.h"
 #include "ContentView.h"
 #include "DataPreview.h"
+#include "PreviewTable.h"
 #include "SimDesktop.h"
 #include "Theme.h"
 
@@ -51,6 +53,12 @@ int main(int argc, char* argv[]) {
     view.show();
     QTest::qWait(50);
 
+    // The first parse of all loads the text-boundary rules; a launch pays that once.
+    QElapsedTimer warm;
+    warm.start();
+    karvo::parseRows("90\t85\nก้อง\n");
+    const qint64 warmed = warm.nsecsElapsed();
+
     const long before = statusKiB("VmRSS:");
     desktop.setPasteboard(text);
     QElapsedTimer timer;
@@ -60,13 +68,34 @@ int main(int argc, char* argv[]) {
     view.repaint(); // and the first paint of the window
     const qint64 painted = timer.nsecsElapsed();
     QTest::qWait(50);
+    timer.restart();
+    view.clipboardMonitor().checkClipboard(); // a later poll of the same text
+    const qint64 unchanged = timer.nsecsElapsed();
     const long after = statusKiB("VmRSS:");
+    const long peak = statusKiB("VmHWM:");
+
+    // The window's share of that work, piece by piece, measured again afterwards.
+    qint64 parsed = 0, tabled = 0;
+    {
+        QElapsedTimer piece;
+        piece.start();
+        const karvo::Rows parsedRows = karvo::parseRows(text);
+        parsed = piece.nsecsElapsed();
+        piece.restart();
+        const karvo::PreviewTable table(parsedRows);
+        tabled = piece.nsecsElapsed();
+    }
 
     std::printf("clipboard: %d rows x %d cells, %zu bytes of text\n", rows, cells, text.size());
     std::printf("main thread: poll + parse + preview %.1f ms, with first paint %.1f ms\n", handled / 1e6,
                 painted / 1e6);
+    std::printf("  (one-time text-boundary set-up before it: %.1f ms)\n", warmed / 1e6);
+    std::printf("each later poll of the unchanged text: %.1f ms\n", unchanged / 1e6);
+    std::printf("  of which parseRows %.1f ms, preview table %.1f ms\n", parsed / 1e6, tabled / 1e6);
     std::printf("preview table: %.1f MiB\n", double(view.dataPreview()->table().memoryBytes()) / (1 << 20));
     std::printf("resident memory: %.1f MiB before, %.1f MiB after (+%.1f MiB), peak %.1f MiB\n",
-                before / 1024.0, after / 1024.0, (after - before) / 1024.0, statusKiB("VmHWM:") / 1024.0);
+                before / 1024.0, after / 1024.0, (after - before) / 1024.0, peak / 1024.0);
+    if (argc > 3)
+        view.grab().save(QString::fromLocal8Bit(argv[3]));
     return 0;
 }

@@ -21,7 +21,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan -LE e2e --output-on-failure -j2
 
 echo "== engine under ThreadSanitizer"
-scripts/build.sh build/tsan -DKARVO_WERROR=ON -DKARVO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
+# Only the engine's threading is the point here: build just its tests.
+scripts/build.sh build/tsan -DKARVO_WERROR=ON -DKARVO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug --target KarvoEngineTests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build/tsan -L engine --output-on-failure
 
 if [ -x scripts/fuzz.sh ]; then

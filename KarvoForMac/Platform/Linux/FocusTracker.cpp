@@ -6,7 +6,7 @@
 
 namespace karvo::linux_desktop {
 
-FocusTracker::FocusTracker() {
+FocusTracker::FocusTracker(std::function<void()> gained) : gained_(std::move(gained)) {
     listener_ = atspi_event_listener_new(&FocusTracker::onEvent, this, nullptr);
     atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
 }
@@ -19,7 +19,10 @@ FocusTracker::~FocusTracker() {
 }
 
 void FocusTracker::onEvent(AtspiEvent* event, void* self) {
-    static_cast<FocusTracker*>(self)->update(event->source, event->detail1 != 0);
+    auto* tracker = static_cast<FocusTracker*>(self);
+    tracker->update(event->source, event->detail1 != 0);
+    if (event->detail1 != 0 && tracker->gained_)
+        tracker->gained_();
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 

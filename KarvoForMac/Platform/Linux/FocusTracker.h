@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -14,7 +15,8 @@ namespace karvo::linux_desktop {
 // Lives on the AT-SPI loop thread, which dispatches the events.
 class FocusTracker {
 public:
-    FocusTracker();
+    // gained runs (on the loop thread) for every element that gains the focus.
+    explicit FocusTracker(std::function<void()> gained);
     ~FocusTracker();
 
     FocusTracker(const FocusTracker&) = delete;
@@ -31,6 +33,7 @@ private:
     static void onEvent(AtspiEvent* event, void* self);
     void update(AtspiAccessible* source, bool focused);
 
+    std::function<void()> gained_;
     AtspiEventListener* listener_ = nullptr;
     std::map<std::string, AtspiAccessible*> focus_;
 };

@@ -23,6 +23,10 @@ constexpr std::chrono::milliseconds pasteTakenTimeout{500};
 // A whole read (one or a few D-Bus calls of at most 1 s) plus the hop to the loop.
 constexpr std::chrono::milliseconds readTimeout{2500};
 
+// A Tab's focus event comes 10-15 ms later on an idle machine; past this, the event is
+// taken as lost.
+constexpr std::chrono::milliseconds tabAnswerTimeout{400};
+
 bool isCheckable(AtspiRole role) {
     return role == ATSPI_ROLE_CHECK_BOX || role == ATSPI_ROLE_TOGGLE_BUTTON ||
            role == ATSPI_ROLE_CHECK_MENU_ITEM || role == ATSPI_ROLE_RADIO_BUTTON;
@@ -108,7 +112,11 @@ AtspiAccessible* searchFocused(AtspiAccessible* root) {
 LinuxPlatform::LinuxPlatform() : loop_(AtspiLoop::start()), x11_(X11Desktop::open()) {
     loop_->post([this] {
         if (loop_->initialised())
-            focus_ = std::make_unique<FocusTracker>();
+            focus_ = std::make_unique<FocusTracker>([this] {
+                int pending = unansweredTabs_.load();
+                while (pending > 0 && !unansweredTabs_.compare_exchange_weak(pending, pending - 1)) {
+                }
+            });
     });
 }
 
@@ -206,10 +214,20 @@ AtspiAccessible* LinuxPlatform::focusedObjectIn(AtspiAccessible* app) {
     return found;
 }
 
+void LinuxPlatform::awaitFocusAfterTabs() {
+    if (unansweredTabs_.load() == 0 || loop_->onLoopThread())
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + tabAnswerTimeout;
+    while (unansweredTabs_.load() > 0 && std::chrono::steady_clock::now() < deadline)
+        sleepMicroseconds(1000);
+    unansweredTabs_.store(0);
+}
+
 std::optional<AXElement> LinuxPlatform::focusedElement(const AXElement& app) {
     AtspiAccessible* object = AtspiElement::objectOf(app);
     if (!object)
         return std::nullopt;
+    awaitFocusAfterTabs();
     auto found = loop_->call<AXElement>(
         [this, app] {
             AtspiAccessible* focused = focusedObjectIn(AtspiElement::objectOf(app));
@@ -330,6 +348,8 @@ void LinuxPlatform::postKey(std::uint16_t code, std::uint64_t flags) {
     const bool paste = code == keys::paste && stroke->control;
     if (paste)
         clipboard_.armPaste();
+    if (code == keys::tab && loop_->initialised())
+        unansweredTabs_.fetch_add(1);
     x11_->press(*stroke);
     // Replacing the clipboard (or pressing Tab) before the browser has read it puts the
     // wrong value into the field.

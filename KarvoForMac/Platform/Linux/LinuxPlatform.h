@@ -3,6 +3,7 @@
 #include "Platform.h"
 #include "XClipboard.h"
 
+#include <atomic>
 #include <memory>
 
 typedef struct _AtspiAccessible AtspiAccessible;
@@ -53,11 +54,16 @@ public:
 private:
     AXElement applicationForProcess(std::int64_t pid);
     AtspiAccessible* focusedObjectIn(AtspiAccessible* app);
+    void awaitFocusAfterTabs();
 
     std::shared_ptr<AtspiLoop> loop_;
     std::unique_ptr<FocusTracker> focus_; // loop thread only
     std::unique_ptr<X11Desktop> x11_;
     XClipboard clipboard_;
+    // Tabs posted whose focus change has not been seen yet. A busy browser answers a
+    // focus read with where the focus was before the last Tab; a search trusting that
+    // would press one Tab too many and pass its target.
+    std::atomic<int> unansweredTabs_{0};
 };
 
 } // namespace karvo::linux_desktop

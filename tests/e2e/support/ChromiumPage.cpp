@@ -125,7 +125,8 @@ bool ChromiumPage::open(const QString& url, const std::string& titlePart, int mi
         return false;
     return E2eSession::waitUntil(
         [&] {
-            auto count = loop_->call<int>(
+            auto count = E2eSession::onAtspi<int>(
+                *loop_,
                 [titlePart] {
                     Ref doc = document(titlePart);
                     return doc ? static_cast<int>(matches(doc.object, {ATSPI_ROLE_ENTRY}).size()) : -1;
@@ -138,7 +139,8 @@ bool ChromiumPage::open(const QString& url, const std::string& titlePart, int mi
 
 bool ChromiumPage::focus(const std::string& id) {
     const std::string titlePart = titlePart_;
-    auto grabbed = loop_->call<bool>(
+    auto grabbed = E2eSession::onAtspi<bool>(
+        *loop_,
         [titlePart, id] {
             Ref doc = document(titlePart);
             if (!doc)
@@ -161,7 +163,8 @@ bool ChromiumPage::focus(const std::string& id) {
 
 std::map<std::string, std::string> ChromiumPage::inputValues() {
     const std::string titlePart = titlePart_;
-    auto values = loop_->call<std::map<std::string, std::string>>(
+    auto values = E2eSession::onAtspi<std::map<std::string, std::string>>(
+        *loop_,
         [titlePart] {
             std::map<std::string, std::string> values;
             Ref doc = document(titlePart);
@@ -177,7 +180,8 @@ std::map<std::string, std::string> ChromiumPage::inputValues() {
 
 std::string ChromiumPage::focusedId() {
     const std::string titlePart = titlePart_;
-    auto id = loop_->call<std::string>(
+    auto id = E2eSession::onAtspi<std::string>(
+        *loop_,
         [titlePart] {
             Ref doc = document(titlePart);
             if (!doc)

@@ -2,7 +2,12 @@
 
 #include <QString>
 
+#include "AtspiLoop.h"
+
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace karvo::e2e {
@@ -26,21 +31,56 @@ public:
 
     // Runs this thread's event loop until done() or the time is up; true when done.
     template <typename Done>
-    static bool waitUntil(Done done, std::chrono::milliseconds timeout);
+    static bool waitUntil(Done done, std::chrono::milliseconds timeout,
+                          std::chrono::milliseconds interval = std::chrono::milliseconds(20));
+
+    // Runs work on the AT-SPI thread while this thread keeps serving its event loop: an
+    // application being read may first ask for our clipboard, and a blocked GUI thread
+    // would hold both sides until the timeouts.
+    template <typename T>
+    static std::optional<T> onAtspi(linux_desktop::AtspiLoop& loop, std::function<T()> work,
+                                    std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
 private:
     static void processEventsFor(std::chrono::milliseconds slice);
 };
 
 template <typename Done>
-bool E2eSession::waitUntil(Done done, std::chrono::milliseconds timeout) {
+bool E2eSession::waitUntil(Done done, std::chrono::milliseconds timeout, std::chrono::milliseconds interval) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        processEventsFor(std::chrono::milliseconds(20));
+        const auto next = std::chrono::steady_clock::now() + interval;
+        while (std::chrono::steady_clock::now() < next)
+            processEventsFor(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+template <typename T>
+std::optional<T> E2eSession::onAtspi(linux_desktop::AtspiLoop& loop, std::function<T()> work,
+                                     std::chrono::milliseconds timeout) {
+    struct Result {
+        std::mutex mutex;
+        std::optional<T> value;
+        bool finished = false;
+    };
+    auto result = std::make_shared<Result>();
+    loop.post([result, work = std::move(work)] {
+        T value = work();
+        std::lock_guard lock(result->mutex);
+        result->value = std::move(value);
+        result->finished = true;
+    });
+    const bool finished = waitUntil(
+        [&] {
+            std::lock_guard lock(result->mutex);
+            return result->finished;
+        },
+        timeout);
+    std::lock_guard lock(result->mutex);
+    return finished ? std::move(result->value) : std::nullopt;
 }
 
 } // namespace karvo::e2e

@@ -120,6 +120,27 @@ bool press(qint64 pid, const std::string& buttonName) {
     return pressed;
 }
 
+// Moves every slider of the window to its minimum: the shortest start delay and the
+// fastest field delay the window allows.
+int slidersToMinimum(qint64 pid) {
+    AtspiAccessible* app = applicationOfProcess(pid);
+    if (!app)
+        return 0;
+    int moved = 0;
+    walk(app, [&](AtspiAccessible* node, AtspiRole role) {
+        if (role != ATSPI_ROLE_SLIDER)
+            return true;
+        if (AtspiValue* value = atspi_accessible_get_value_iface(node)) {
+            const double minimum = atspi_value_get_minimum_value(value, nullptr);
+            moved += atspi_value_set_current_value(value, minimum, nullptr) ? 1 : 0;
+            g_object_unref(value);
+        }
+        return true;
+    });
+    g_object_unref(app);
+    return moved;
+}
+
 } // namespace
 
 RunOutcome StandInRunner::run(bool clear) {
@@ -174,25 +195,34 @@ bool AppRunner::ensureStarted(QString& log) {
     const qint64 pid = process_->processId();
     const bool ready = E2eSession::waitUntil(
         [&] {
-            auto view = loop_->call<WindowView>([pid] { return viewOf(pid); }, std::chrono::seconds(10));
+            auto view = E2eSession::onAtspi<WindowView>(
+                *loop_, [pid] { return viewOf(pid); }, std::chrono::seconds(10));
             return view && view->buttonEnabled("เริ่มกรอก").value_or(false);
         },
         std::chrono::seconds(30));
-    if (!ready)
+    if (!ready) {
         log += "the start button never showed over accessibility\n";
-    return ready;
+        return false;
+    }
+    E2eSession::onAtspi<int>(*loop_, [pid] { return slidersToMinimum(pid); });
+    return true;
 }
 
 RunOutcome AppRunner::run(bool clear) {
     RunOutcome outcome;
+    const bool wasRunning = process_ && process_->state() == QProcess::Running;
     if (!ensureStarted(outcome.log))
         return outcome;
+    // A window that just opened took the keyboard focus; the teacher's click goes back to the browser.
+    if (!wasRunning)
+        E2eSession::focusChromiumWindow();
     const qint64 pid = process_->processId();
     // The window takes the copied text from its clipboard monitor, which polls every 0.5 s.
     E2eSession::waitUntil([] { return false; }, std::chrono::milliseconds(1200));
 
     auto pressOnLoop = [&](const std::string& name) {
-        return loop_->call<bool>([pid, name] { return press(pid, name); }, std::chrono::seconds(10))
+        return E2eSession::onAtspi<bool>(
+                   *loop_, [pid, name] { return press(pid, name); }, std::chrono::seconds(10))
             .value_or(false);
     };
     bool pressed = false;
@@ -207,19 +237,27 @@ RunOutcome AppRunner::run(bool clear) {
         return outcome;
     }
     auto startEnabled = [&] {
-        auto view = loop_->call<WindowView>([pid] { return viewOf(pid); }, std::chrono::seconds(10));
+        auto view = E2eSession::onAtspi<WindowView>(
+            *loop_, [pid] { return viewOf(pid); }, std::chrono::seconds(10));
         return view ? view->buttonEnabled("เริ่มกรอก") : std::nullopt;
     };
     // Running: start is disabled until the run's finish step.
+    // Looked at a few times a second only: reading the window costs the machine the run needs.
+    const auto interval = std::chrono::milliseconds(300);
     const bool began =
-        E2eSession::waitUntil([&] { return startEnabled() == false; }, std::chrono::seconds(5));
-    outcome.finished =
-        began && E2eSession::waitUntil([&] { return startEnabled() == true; }, std::chrono::seconds(180));
-    if (!began)
-        outcome.log += "the run never began\n";
-    auto view = loop_->call<WindowView>([pid] { return viewOf(pid); }, std::chrono::seconds(10));
+        E2eSession::waitUntil([&] { return startEnabled() == false; }, std::chrono::seconds(5), interval);
+    outcome.finished = began && E2eSession::waitUntil([&] { return startEnabled() == true; },
+                                                      std::chrono::seconds(180), interval);
+    auto view = E2eSession::onAtspi<WindowView>(
+        *loop_, [pid] { return viewOf(pid); }, std::chrono::seconds(10));
     if (view)
         outcome.shownTexts = view->labels;
+    if (!began) {
+        outcome.log += "the run never began; the window shows:";
+        for (const auto& [name, enabled] : view ? view->buttons : decltype(view->buttons){})
+            outcome.log += QString(" [%1%2]").arg(QString::fromStdString(name), enabled ? "" : " (disabled)");
+        outcome.log += " " + outcome.shownTexts.join(" | ") + "\n";
+    }
     outcome.clipboardAfter = E2eSession::clipboardText();
     return outcome;
 }

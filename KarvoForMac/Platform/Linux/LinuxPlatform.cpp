@@ -162,6 +162,10 @@ AXElement LinuxPlatform::applicationForProcess(std::int64_t pid) {
         if (chosenActive || processIdOf(app) != pid)
             continue;
         AtspiAccessible* frame = activeFrameOf(app);
+        // WORKAROUND: Chromium builds its page tree for AT-SPI only after one uncached
+        // read of its window's attributes; before that the page reads as empty.
+        if (frame)
+            attributeOf(frame, "id");
         if (!chosen || frame) {
             chosen = app;
             chosenActive = frame != nullptr;

@@ -95,6 +95,14 @@ Ref document(const std::string& titlePart) {
     Ref app = chromium();
     if (!app)
         return {};
+    // Chromium builds its page tree on the first uncached read of its windows' attributes.
+    atspi_accessible_clear_cache(app.object);
+    const gint windows = atspi_accessible_get_child_count(app.object, nullptr);
+    for (gint i = 0; i < windows; ++i) {
+        Ref window(atspi_accessible_get_child_at_index(app.object, i, nullptr));
+        if (window)
+            attributeOf(window.object, "id");
+    }
     for (Ref& doc : matches(app.object, {ATSPI_ROLE_DOCUMENT_WEB})) {
         auto name = nameOf(doc.object);
         auto states = statesOf(doc.object);

@@ -4,14 +4,21 @@
 //
 //   karvo-fill-once [--mode auto|sequential|characteristics] [--clear]
 //                   [--start-delay S] [--field-delay S] [--probe N]
+//                   [--open URL --title PART --focus ID] [--data FILE]
 //
-// Takes the clipboard text as the copied data, like the window's start button. Prints
+// Takes the clipboard text as the copied data, like the window's start button (--data
+// copies FILE first). --open shows URL in the test Chromium and --focus clicks into the
+// element with that DOM id (inside tests/e2e/run-e2e.sh only); the run's result is then
+// checked against the data as a characteristics table from that element's row: the
+// line misplaced counts score inputs that differ from the copied value. Prints
 // key=value lines: message, seconds (start to finish), pauses (seconds of sleep the run
 // asked for), sleeps (their count), clipboard (the clipboard text after the run, with
 // \t and \n escaped). --probe N measures instead of filling: the median of N focus checks
 // (focused element and its DOM id) and of N ticked-heading reads on the page in front.
 #include "AutofillManager.h"
 #include "BrowserPage.h"
+#include "ChromiumPage.h"
+#include "E2eSession.h"
 #include "LinuxPlatform.h"
 #include "PageMode.h"
 
@@ -19,6 +26,7 @@
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -134,6 +142,27 @@ void probe(QGuiApplication& app, Platform& platform, int count) {
     worker.join();
 }
 
+// Score inputs of the characteristics table whose text is not the copied value, the rows
+// counted from the start field's row (its id names the row item).
+int misplacedScores(e2e::ChromiumPage& page, const std::string& startId, const QString& text) {
+    const auto start = ScoreTable::find(FieldID{startId});
+    if (!start)
+        return -1;
+    const Rows rows = parseRows(text.toStdString());
+    const auto values = page.inputValues();
+    int misplaced = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const SheetCell cell{start->second.row + static_cast<std::int64_t>(r),
+                                 static_cast<std::int64_t>(c) + 1};
+            auto it = values.find(start->first.fieldID(cell));
+            if (it == values.end() || it->second != rows[r][c])
+                ++misplaced;
+        }
+    }
+    return misplaced;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -146,10 +175,32 @@ int main(int argc, char** argv) {
     parser.addOption({"start-delay", "seconds before the run begins", "seconds", "0.3"});
     parser.addOption({"field-delay", "seconds after every step", "seconds", "0.12"});
     parser.addOption({"probe", "measure N focus checks and heading reads instead of filling", "count"});
+    parser.addOption({"open", "page to show in the test Chromium", "url"});
+    parser.addOption({"title", "a part of that page's title", "text"});
+    parser.addOption({"focus", "DOM id of the element to click into", "id"});
+    parser.addOption({"data", "file whose text to copy first", "file"});
     parser.process(app);
 
-    auto native = makeNativePlatform();
-    PauseCountingPlatform platform(*native);
+    linux_desktop::LinuxPlatform native;
+    PauseCountingPlatform platform(native);
+
+    e2e::ChromiumPage page(native.atspiLoop());
+    if (parser.isSet("open")) {
+        if (!page.open(parser.value("open"), parser.value("title").toStdString(), 1)) {
+            std::fprintf(stderr, "the page did not show\n");
+            return 3;
+        }
+        if (!e2e::E2eSession::focusChromiumWindow() || !page.focus(parser.value("focus").toStdString())) {
+            std::fprintf(stderr, "could not click into the start field\n");
+            return 3;
+        }
+    }
+    if (parser.isSet("data")) {
+        QFile file(parser.value("data"));
+        if (!file.open(QIODevice::ReadOnly))
+            return 3;
+        platform.writePasteboardString(file.readAll().toStdString(), PasteboardContent::userText);
+    }
 
     if (parser.isSet("probe")) {
         probe(app, platform, std::max(1, parser.value("probe").toInt()));
@@ -171,6 +222,8 @@ int main(int argc, char** argv) {
     auto report = [&] {
         const double seconds = clock.nsecsElapsed() / 1e9;
         const auto after = platform.pasteboardString();
+        if (parser.isSet("open"))
+            std::printf("misplaced=%d\n", misplacedScores(page, parser.value("focus").toStdString(), text));
         std::printf("message=%s\nseconds=%.3f\npauses=%.3f\nsleeps=%llu\nclipboard=%s\n",
                     manager.lastMessage().toStdString().c_str(), seconds, platform.pausedMicroseconds() / 1e6,
                     static_cast<unsigned long long>(platform.sleeps()),

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# End-to-end figures on a real Chromium (figures, not pass/fail):
+#   scripts/bench-e2e.sh [BUILD_DIR]     (default build/ci; built by scripts/test.sh)
+# A 40-row x 10-heading characteristics page filled at the field delay's slider minimum
+# (0.05 s): the run's time, the sum of the pauses the run must take, the overhead ratio
+# (time - pauses) / pauses, and whether every value landed in its own field; then the
+# median time of one focus check and of one ticked-heading read on that page.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/ci}
+tool=$build/tests/e2e/karvo-fill-once
+if [ ! -x "$tool" ]; then
+  echo "build first: $tool is missing (scripts/build.sh $build)" >&2
+  exit 1
+fi
+tool=$(cd "$(dirname "$tool")" && pwd)/karvo-fill-once
+
+tests/e2e/run-e2e.sh "$build" -- bash -c '
+  set -euo pipefail
+  tool=$1
+  data=$KARVO_E2E_RUN_DIR/scores.txt
+  # Values 0..3 that differ from field to field, so a value in a wrong field shows.
+  for r in $(seq 0 39); do
+    line=""
+    for c in $(seq 1 10); do line+="$(( (r + c) % 4 ))"$'"'"'\t'"'"'; done
+    printf "%s\n" "${line%$'"'"'\t'"'"'}"
+  done >"$data"
+  url="$KARVO_E2E_SITE/table.html?kind=characteristics&rows=40&ticked=1,2,3,4,5,6,7,8,9,10"
+  start=ctl00_PageContent_TblTranscriptsQTableControlRepeater_ctl02_Q1
+  out=$("$tool" --open "$url" --title "คุณลักษณะอันพึงประสงค์" --focus "$start" --data "$data" \
+        --mode auto --start-delay 0 --field-delay 0.05)
+  echo "$out" | grep -v "^clipboard="
+  seconds=$(echo "$out" | sed -n "s/^seconds=//p")
+  pauses=$(echo "$out" | sed -n "s/^pauses=//p")
+  awk -v t="$seconds" -v p="$pauses" "BEGIN { printf \"overhead_ratio=%.4f (goal <= 0.05)\n\", (t - p) / p }"
+  "$tool" --open "$url" --title "คุณลักษณะอันพึงประสงค์" --focus "$start" --probe 30 |
+    sed -e "s/^focus_check_ms=.*/& (goal <= 2)/" -e "s/^heading_read_ms=.*/& (goal <= 50)/"
+' bench "$tool"

@@ -58,6 +58,14 @@ RoundedPanel::Fill grayFill(double opacity) {
     return [opacity](const QPalette& p) { return withOpacity(systemColours(p).gray, opacity); };
 }
 
+// Asks for the column's own height (up to the limit set as its maximum) and takes less
+// only when the window is shorter.
+class ColumnScrollArea : public QScrollArea {
+public:
+    QSize sizeHint() const override { return {width(), maximumHeight()}; }
+    QSize minimumSizeHint() const override { return {width(), std::min(maximumHeight(), 120)}; }
+};
+
 QString seconds(double value, int decimals) {
     return QString::number(value, 'f', decimals) + QStringLiteral(" วินาที");
 }
@@ -85,13 +93,13 @@ ContentView::ContentView(Platform& platform, AppInfo info, std::function<void()>
     column_->setFixedWidth(contentWidth);
     column_->installEventFilter(this);
 
-    scroll_ = new QScrollArea;
+    scroll_ = new ColumnScrollArea;
     scroll_->setWidget(column_);
     scroll_->setWidgetResizable(false);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    scroll_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setFixedWidth(contentWidth);
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
@@ -101,7 +109,7 @@ ContentView::ContentView(Platform& platform, AppInfo info, std::function<void()>
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addStretch(1);
-    outer->addWidget(scroll_, 100, Qt::AlignHCenter);
+    outer->addWidget(scroll_, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 
     connectEngine();
@@ -379,6 +387,7 @@ void ContentView::fitColumn() {
     const int height = column_->layout()->sizeHint().height();
     column_->setFixedHeight(height);
     scroll_->setMaximumHeight(std::min(height, heightLimit_));
+    scroll_->updateGeometry();
 }
 
 void ContentView::onScrollRangeChanged(int, int maximum) {

@@ -8,6 +8,7 @@
 #include "PreviewTable.h"
 #include "SimDesktop.h"
 #include "Theme.h"
+#include <QScrollArea>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,6 +96,8 @@ int main(int argc, char* argv[]) {
     std::printf("preview table: %.1f MiB\n", double(view.dataPreview()->table().memoryBytes()) / (1 << 20));
     std::printf("resident memory: %.1f MiB before, %.1f MiB after (+%.1f MiB), peak %.1f MiB\n",
                 before / 1024.0, after / 1024.0, (after - before) / 1024.0, peak / 1024.0);
+    std::printf("window column: %d high (limit %d)\n", view.scrollArea()->widget()->height(),
+                view.heightLimit());
     if (argc > 3)
         view.grab().save(QString::fromLocal8Bit(argv[3]));
     return 0;

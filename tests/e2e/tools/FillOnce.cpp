@@ -13,7 +13,8 @@
 // line misplaced counts score inputs that differ from the copied value. Prints
 // key=value lines: message, seconds (start to finish), pauses (seconds of sleep the run
 // asked for), sleeps (their count), clipboard (the clipboard text after the run, with
-// \t and \n escaped). --probe N measures instead of filling: the median of N focus checks
+// \t and \n escaped), paste_keys and other_keys (seconds spent inside key presses).
+// --probe N measures instead of filling: the median of N focus checks
 // (focused element and its DOM id) and of N ticked-heading reads on the page in front.
 #include "AutofillManager.h"
 #include "BrowserPage.h"
@@ -70,7 +71,16 @@ public:
     std::optional<std::int64_t> numberValue(const AXElement& element) override {
         return inner_.numberValue(element);
     }
-    void postKey(std::uint16_t code, std::uint64_t flags) override { inner_.postKey(code, flags); }
+    void postKey(std::uint16_t code, std::uint64_t flags) override {
+        const auto start = std::chrono::steady_clock::now();
+        inner_.postKey(code, flags);
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        (code == keys::paste ? pasteKeys_ : otherKeys_) += static_cast<std::uint64_t>(spent.count());
+    }
+    // Time spent inside key presses: a paste waits until the browser has taken the value.
+    std::uint64_t pasteKeyMicroseconds() const { return pasteKeys_; }
+    std::uint64_t otherKeyMicroseconds() const { return otherKeys_; }
     std::optional<std::string> pasteboardString() override { return inner_.pasteboardString(); }
     void clearPasteboard() override { inner_.clearPasteboard(); }
     void writePasteboardString(const std::string& text, PasteboardContent kind) override {
@@ -86,6 +96,8 @@ private:
     Platform& inner_;
     std::atomic<std::uint64_t> paused_{0};
     std::atomic<std::uint64_t> sleeps_{0};
+    std::atomic<std::uint64_t> pasteKeys_{0};
+    std::atomic<std::uint64_t> otherKeys_{0};
 };
 
 QString escaped(QString text) {
@@ -224,9 +236,11 @@ int main(int argc, char** argv) {
         const auto after = platform.pasteboardString();
         if (parser.isSet("open"))
             std::printf("misplaced=%d\n", misplacedScores(page, parser.value("focus").toStdString(), text));
-        std::printf("message=%s\nseconds=%.3f\npauses=%.3f\nsleeps=%llu\nclipboard=%s\n",
+        std::printf("message=%s\nseconds=%.3f\npauses=%.3f\nsleeps=%llu\npaste_keys=%.3f\nother_keys=%.3f\n"
+                    "clipboard=%s\n",
                     manager.lastMessage().toStdString().c_str(), seconds, platform.pausedMicroseconds() / 1e6,
-                    static_cast<unsigned long long>(platform.sleeps()),
+                    static_cast<unsigned long long>(platform.sleeps()), platform.pasteKeyMicroseconds() / 1e6,
+                    platform.otherKeyMicroseconds() / 1e6,
                     after ? escaped(QString::fromStdString(*after)).toStdString().c_str() : "(none)");
         std::fflush(stdout);
     };

@@ -8,6 +8,7 @@
 #include "Icons.h"
 #include "PageModePreference.h"
 #include "PreviewTable.h"
+#include "PreviewTableLoader.h"
 #include "QRCodeView.h"
 #include "RoundedPanel.h"
 #include "RunControls.h"
@@ -75,8 +76,8 @@ QString seconds(double value, int decimals) {
 ContentView::ContentView(Platform& platform, AppInfo info, std::function<void()> checkForUpdates,
                          QWidget* parent)
     : QWidget(parent), info_(std::move(info)), checkForUpdates_(std::move(checkForUpdates)),
-      clipboardMonitor_(new ClipboardMonitor(platform, this)),
-      autofill_(new AutofillManager(platform, this)) {
+      clipboardMonitor_(new ClipboardMonitor(platform, this)), autofill_(new AutofillManager(platform, this)),
+      tableLoader_(new PreviewTableLoader(this)) {
     column_ = new QWidget;
     auto* stack = new QVBoxLayout(column_);
     stack->setContentsMargins(contentPadding, contentPadding, contentPadding, contentPadding);
@@ -127,6 +128,7 @@ ContentView::~ContentView() {
     // listens any more by then.
     autofill_->disconnect(this);
     clipboardMonitor_->disconnect(this);
+    tableLoader_->disconnect(this);
     delete autofill_;
     delete clipboardMonitor_;
 }
@@ -282,6 +284,7 @@ QWidget* ContentView::coffeeSection() {
 void ContentView::connectEngine() {
     connect(clipboardMonitor_, &ClipboardMonitor::clipboardContentChanged, this,
             &ContentView::onClipboardChanged);
+    connect(tableLoader_, &PreviewTableLoader::loaded, this, &ContentView::showTable);
     connect(autofill_, &AutofillManager::isRunningChanged, this, &ContentView::onRunningChanged);
     connect(autofill_, &AutofillManager::lastMessageChanged, status_, &StatusBox::setMessage);
     connect(autofill_, &AutofillManager::progressChanged, this, [this] {
@@ -309,13 +312,16 @@ void ContentView::connectEngine() {
 }
 
 void ContentView::onClipboardChanged(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    const Rows rows = parseRows(std::string_view(utf8.constData(), std::size_t(utf8.size())));
-    const auto rowCount = qsizetype(rows.size());
-    rowCount_->setText(text.isEmpty() ? QString() : QString::number(rowCount) + QStringLiteral(" แถว"));
-    rowCount_->setVisible(!text.isEmpty());
+    clipboardEmpty_ = text.isEmpty();
+    tableLoader_->load(text);
+}
+
+void ContentView::showTable(std::shared_ptr<const PreviewTable> table) {
+    const qsizetype rowCount = table->rowCount();
+    rowCount_->setText(clipboardEmpty_ ? QString() : QString::number(rowCount) + QStringLiteral(" แถว"));
+    rowCount_->setVisible(!clipboardEmpty_);
     runControls_->setRowCount(rowCount);
-    preview_->setTable(std::make_shared<const PreviewTable>(rows));
+    preview_->setTable(std::move(table));
 }
 
 void ContentView::onRunningChanged(bool running) {

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -20,6 +21,8 @@ class AutofillManager;
 class ClipboardMonitor;
 class DataPreview;
 class GridSlider;
+class PreviewTable;
+class PreviewTableLoader;
 class Platform;
 
 class RunControls;
@@ -63,6 +66,7 @@ public:
     QPushButton* coffeeButton() const { return coffee_; }
     QScrollArea* scrollArea() const { return scroll_; }
     QRCodeView* qrSheet() const { return sheet_; }
+    PreviewTableLoader* previewLoader() const { return tableLoader_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -77,6 +81,7 @@ private:
 
     void connectEngine();
     void onClipboardChanged(const QString& text);
+    void showTable(std::shared_ptr<const PreviewTable> table);
     void onRunningChanged(bool running);
     void onPageModePicked(int index);
     void start(bool clear);
@@ -89,6 +94,8 @@ private:
     std::function<void()> checkForUpdates_;
     ClipboardMonitor* clipboardMonitor_;
     AutofillManager* autofill_;
+    PreviewTableLoader* tableLoader_;
+    bool clipboardEmpty_ = true;
 
     QScrollArea* scroll_ = nullptr;
     QWidget* column_ = nullptr;

@@ -3,6 +3,7 @@
 #include "ClipboardMonitor.h"
 #include "DataPreview.h"
 #include "GridSlider.h"
+#include "PreviewTableLoader.h"
 #include "QRCodeView.h"
 #include "RunControls.h"
 #include "SimDesktop.h"
@@ -109,6 +110,29 @@ TEST_F(ContentViewTest, RowCountShowsWheneverThereIsText) {
         EXPECT_FALSE(view->rowCountLabel()->isHidden());
         EXPECT_EQ(view->rowCountLabel()->text(), c.count);
     }
+}
+
+TEST_F(ContentViewTest, VeryLargeTextIsParsedOffTheMainThreadAndOnlyTheLatestShows) {
+    build();
+    std::string large;
+    while (large.size() < std::size_t(PreviewTableLoader::backgroundFromBytes))
+        large += "90\t85\t70\t60\n";
+    const auto largeRows = QString::number(std::count(large.begin(), large.end(), '\n'));
+
+    copy(large);
+    EXPECT_TRUE(view->previewLoader()->isLoading());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->previewLoader()->isLoading(); }, 10000));
+    EXPECT_EQ(view->rowCountLabel()->text(), largeRows + QStringLiteral(" แถว"));
+    EXPECT_EQ(view->dataPreview()->table().rowCount(), largeRows.toInt());
+
+    // Overtaken while it is parsed: the newer, small text wins and stays.
+    copy(large + "1\n");
+    copy("1\n2");
+    EXPECT_EQ(view->rowCountLabel()->text(), QStringLiteral("2 แถว"));
+    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->previewLoader()->isLoading(); }, 10000));
+    EXPECT_EQ(view->rowCountLabel()->text(), QStringLiteral("2 แถว"));
+    EXPECT_EQ(view->dataPreview()->table().rowCount(), 2);
 }
 
 TEST_F(ContentViewTest, ControlsFollowTheEngineWhileIdleAndRunning) {

@@ -14,7 +14,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -54,20 +56,29 @@ int main(int argc, char* argv[]) {
     view.show();
     QTest::qWait(50);
 
-    // The first parse of all loads the text-boundary rules; a launch pays that once.
-    QElapsedTimer warm;
-    warm.start();
-    karvo::parseRows("90\t85\nก้อง\n");
-    const qint64 warmed = warm.nsecsElapsed();
-
     const long before = statusKiB("VmRSS:");
     desktop.setPasteboard(text);
+    // A timer every 5 ms on the main thread: the longest gap between its ticks is the
+    // longest the window went without answering.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
+    ticker.start(5);
+    sinceTick.start();
     QElapsedTimer timer;
     timer.start();
-    view.clipboardMonitor().checkClipboard(); // the poll, the parse and the preview, on this thread
+    view.clipboardMonitor().checkClipboard(); // the poll and the hand-off, on this thread
     const qint64 handled = timer.nsecsElapsed();
-    view.repaint(); // and the first paint of the window
-    const qint64 painted = timer.nsecsElapsed();
+    if (!QTest::qWaitFor([&] { return view.dataPreview()->table().rowCount() == rows; }, 60000))
+        std::printf("the preview never showed the rows\n");
+    view.repaint();
+    const qint64 shown = timer.nsecsElapsed();
+    longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
+    ticker.stop();
     QTest::qWait(50);
     timer.restart();
     view.clipboardMonitor().checkClipboard(); // a later poll of the same text
@@ -88,11 +99,11 @@ int main(int argc, char* argv[]) {
     }
 
     std::printf("clipboard: %d rows x %d cells, %zu bytes of text\n", rows, cells, text.size());
-    std::printf("main thread: poll + parse + preview %.1f ms, with first paint %.1f ms\n", handled / 1e6,
-                painted / 1e6);
-    std::printf("  (one-time text-boundary set-up before it: %.1f ms)\n", warmed / 1e6);
+    std::printf("main thread: the poll that brings it %.1f ms; longest stall until it is shown %.1f ms\n",
+                handled / 1e6, longestGap / 1e6);
+    std::printf("shown in the preview after %.1f ms (parsed on a worker)\n", shown / 1e6);
     std::printf("each later poll of the unchanged text: %.1f ms\n", unchanged / 1e6);
-    std::printf("  of which parseRows %.1f ms, preview table %.1f ms\n", parsed / 1e6, tabled / 1e6);
+    std::printf("parse alone, warm: parseRows %.1f ms, preview table %.1f ms\n", parsed / 1e6, tabled / 1e6);
     std::printf("preview table: %.1f MiB\n", double(view.dataPreview()->table().memoryBytes()) / (1 << 20));
     std::printf("resident memory: %.1f MiB before, %.1f MiB after (+%.1f MiB), peak %.1f MiB\n",
                 before / 1024.0, after / 1024.0, (after - before) / 1024.0, peak / 1024.0);

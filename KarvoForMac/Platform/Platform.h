@@ -22,7 +22,10 @@ public:
 
     explicit operator bool() const { return impl_ != nullptr; }
     Impl* impl() const { return impl_.get(); }
-    template <typename T> T* as() const { return dynamic_cast<T*>(impl_.get()); }
+    template <typename T>
+    T* as() const {
+        return dynamic_cast<T*>(impl_.get());
+    }
 
 private:
     std::shared_ptr<Impl> impl_;

@@ -23,7 +23,9 @@ public:
     std::optional<std::string> pasteboardString() override { return std::nullopt; }
     void clearPasteboard() override {}
     void writePasteboardString(const std::string&, PasteboardContent) override {}
-    void sleepMicroseconds(std::uint32_t us) override { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+    void sleepMicroseconds(std::uint32_t us) override {
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+    }
 };
 
 } // namespace

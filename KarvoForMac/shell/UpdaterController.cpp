@@ -34,7 +34,10 @@ UpdaterController::UpdaterController(std::optional<QString> feed, QString curren
     }
 }
 
-UpdaterController::~UpdaterController() = default;
+UpdaterController::~UpdaterController() {
+    // An outcome still on screen goes with the controller that showed it.
+    delete dialog_;
+}
 
 void UpdaterController::checkForUpdates() { startCheck(true); }
 

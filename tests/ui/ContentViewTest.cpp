@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <iostream>
@@ -133,6 +134,19 @@ TEST_F(ContentViewTest, VeryLargeTextIsParsedOffTheMainThreadAndOnlyTheLatestSho
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->previewLoader()->isLoading(); }, 10000));
     EXPECT_EQ(view->rowCountLabel()->text(), QStringLiteral("2 แถว"));
     EXPECT_EQ(view->dataPreview()->table().rowCount(), 2);
+}
+
+TEST_F(ContentViewTest, ClosingWhileALargeTextIsParsedLeavesTheWorkerHarmless) {
+    build();
+    std::string large;
+    while (large.size() < std::size_t(4 * PreviewTableLoader::backgroundFromBytes))
+        large += "90\t85\n";
+    copy(large);
+    ASSERT_TRUE(view->previewLoader()->isLoading());
+    view.reset();
+    // The worker finishes on its own copy of the text; its result reaches nobody.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    QTest::qWait(20);
 }
 
 TEST_F(ContentViewTest, ControlsFollowTheEngineWhileIdleAndRunning) {

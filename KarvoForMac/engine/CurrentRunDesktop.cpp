@@ -3,10 +3,10 @@
 namespace karvo {
 
 template <typename Result, typename Call>
-Result CurrentRunDesktop::whileCurrent(Result absent, Call call) {
+Result CurrentRunDesktop::whileCurrent(Call call) {
     const auto held = gate_->lock();
     if (!isCurrent())
-        return absent;
+        return Result{}; // every result's empty value means absent
     return call(gate_->platform);
 }
 
@@ -18,7 +18,7 @@ void CurrentRunDesktop::whileCurrent(Call call) {
 }
 
 TrustAnswer CurrentRunDesktop::checkTrust(bool prompt) {
-    return whileCurrent(TrustAnswer{}, [&](Platform& p) { return p.checkTrust(prompt); });
+    return whileCurrent<TrustAnswer>([&](Platform& p) { return p.checkTrust(prompt); });
 }
 
 std::optional<AXElement> CurrentRunDesktop::frontmostApplication() {
@@ -32,32 +32,32 @@ void CurrentRunDesktop::enableEnhancedAccessibility(const AXElement& app) {
 }
 
 std::optional<AXElement> CurrentRunDesktop::focusedElement(const AXElement& app) {
-    return whileCurrent(std::optional<AXElement>{}, [&](Platform& p) { return p.focusedElement(app); });
+    return whileCurrent<std::optional<AXElement>>([&](Platform& p) { return p.focusedElement(app); });
 }
 
 std::optional<std::string> CurrentRunDesktop::focusedWindowTitle(const AXElement& app) {
-    return whileCurrent(std::optional<std::string>{}, [&](Platform& p) { return p.focusedWindowTitle(app); });
+    return whileCurrent<std::optional<std::string>>([&](Platform& p) { return p.focusedWindowTitle(app); });
 }
 
 std::optional<std::string> CurrentRunDesktop::domIdentifier(const AXElement& element) {
-    return whileCurrent(std::optional<std::string>{}, [&](Platform& p) { return p.domIdentifier(element); });
+    return whileCurrent<std::optional<std::string>>([&](Platform& p) { return p.domIdentifier(element); });
 }
 
 bool CurrentRunDesktop::isPageRoot(const AXElement& element) {
-    return whileCurrent(false, [&](Platform& p) { return p.isPageRoot(element); });
+    return whileCurrent<bool>([&](Platform& p) { return p.isPageRoot(element); });
 }
 
 std::optional<AXElement> CurrentRunDesktop::parent(const AXElement& element) {
-    return whileCurrent(std::optional<AXElement>{}, [&](Platform& p) { return p.parent(element); });
+    return whileCurrent<std::optional<AXElement>>([&](Platform& p) { return p.parent(element); });
 }
 
 std::optional<std::vector<AXElement>> CurrentRunDesktop::children(const AXElement& element) {
-    return whileCurrent(std::optional<std::vector<AXElement>>{},
-                        [&](Platform& p) { return p.children(element); });
+    return whileCurrent<std::optional<std::vector<AXElement>>>(
+        [&](Platform& p) { return p.children(element); });
 }
 
 std::optional<std::int64_t> CurrentRunDesktop::numberValue(const AXElement& element) {
-    return whileCurrent(std::optional<std::int64_t>{}, [&](Platform& p) { return p.numberValue(element); });
+    return whileCurrent<std::optional<std::int64_t>>([&](Platform& p) { return p.numberValue(element); });
 }
 
 void CurrentRunDesktop::postKey(std::uint16_t code, std::uint64_t flags) {
@@ -65,7 +65,7 @@ void CurrentRunDesktop::postKey(std::uint16_t code, std::uint64_t flags) {
 }
 
 std::optional<std::string> CurrentRunDesktop::pasteboardString() {
-    return whileCurrent(std::optional<std::string>{}, [&](Platform& p) { return p.pasteboardString(); });
+    return whileCurrent<std::optional<std::string>>([&](Platform& p) { return p.pasteboardString(); });
 }
 
 void CurrentRunDesktop::clearPasteboard() {

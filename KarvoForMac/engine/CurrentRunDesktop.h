@@ -38,7 +38,7 @@ public:
 
 private:
     template <typename Result, typename Call>
-    Result whileCurrent(Result absent, Call call);
+    Result whileCurrent(Call call);
     template <typename Call>
     void whileCurrent(Call call);
 

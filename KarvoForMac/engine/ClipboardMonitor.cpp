@@ -10,13 +10,15 @@ ClipboardMonitor::ClipboardMonitor(Platform& platform, QObject* parent)
 
 void ClipboardMonitor::checkClipboard() {
     const auto text = platform_.pasteboardString();
-    if (!text)
+    if (!text || *text == lastRead_)
         return;
+    lastRead_ = *text;
     const QString found = QString::fromStdString(*text);
-    if (found.normalized(QString::NormalizationForm_C) ==
-        clipboardContent_.normalized(QString::NormalizationForm_C))
+    QString composed = found.normalized(QString::NormalizationForm_C);
+    if (composed == composedContent_)
         return;
     clipboardContent_ = found;
+    composedContent_ = std::move(composed);
     emit clipboardContentChanged(found);
 }
 

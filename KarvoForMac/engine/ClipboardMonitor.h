@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <string>
+
 namespace karvo {
 
 // Publishes the plain text on the pasteboard, polled twice a second on the main thread.
@@ -29,6 +31,11 @@ signals:
 private:
     Platform& platform_;
     QString clipboardContent_;
+    // The last text read as it came, and the published text in composed form: an unchanged
+    // clipboard (every poll, most of the time) costs one byte comparison, not two
+    // normalisations of what may be megabytes.
+    std::string lastRead_;
+    QString composedContent_;
     QTimer timer_;
 };
 

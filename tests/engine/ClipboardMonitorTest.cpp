@@ -55,8 +55,18 @@ TEST(ClipboardMonitor, CanonicallyEquivalentTextsAreEqual) {
         monitor.checkClipboard();
         desktop.setPasteboard(pair.second);
         monitor.checkClipboard();
+        desktop.setPasteboard(pair.first);
+        monitor.checkClipboard();
         EXPECT_EQ(published.count(), 1) << pair.name;
         EXPECT_EQ(monitor.clipboardContent(), QString::fromUtf8(pair.first)) << pair.name;
+
+        // Back and forth through another text, the equivalent form is published as read.
+        desktop.setPasteboard("90");
+        monitor.checkClipboard();
+        desktop.setPasteboard(pair.second);
+        monitor.checkClipboard();
+        EXPECT_EQ(published.count(), 3) << pair.name;
+        EXPECT_EQ(monitor.clipboardContent(), QString::fromUtf8(pair.second)) << pair.name;
     }
 }
 

@@ -170,6 +170,9 @@ int main(int argc, char** argv) {
     // As in the application: libatspi must keep off the GUI thread's GLib context.
     qputenv("QT_NO_GLIB", "1");
     ::testing::InitGoogleTest(&argc, argv);
+    // ctest lists the tests outside any desktop session: listing needs no display.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     QGuiApplication app(argc, argv);
     karvo::linux_desktop::LinuxPlatform native;
     karvo::e2e::platform = &native;

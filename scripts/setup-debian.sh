@@ -11,7 +11,7 @@ packages=(
   # application
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev
   libatspi2.0-dev libglib2.0-dev libxtst-dev libx11-dev
-  fonts-thai-tlwg
+  fonts-thai-tlwg fonts-dejavu-core
   # packaging
   dpkg-dev file
   # desktop session for the window and the end-to-end tests

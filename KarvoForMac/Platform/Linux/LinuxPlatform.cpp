@@ -27,6 +27,10 @@ constexpr std::chrono::milliseconds readTimeout{2500};
 // taken as lost.
 constexpr std::chrono::milliseconds tabAnswerTimeout{400};
 
+// How long a browser read for the first time takes to build its page tree and place the
+// focus in it (about 90 ms measured, with room for a busy machine).
+constexpr std::uint32_t firstReadSettleMicroseconds = 600'000;
+
 bool isCheckable(AtspiRole role) {
     return role == ATSPI_ROLE_CHECK_BOX || role == ATSPI_ROLE_TOGGLE_BUTTON ||
            role == ATSPI_ROLE_CHECK_MENU_ITEM || role == ATSPI_ROLE_RADIO_BUTTON;
@@ -195,9 +199,22 @@ std::optional<AXElement> LinuxPlatform::frontmostApplication() {
     return element;
 }
 
-void LinuxPlatform::enableEnhancedAccessibility(const AXElement&) {
+void LinuxPlatform::enableEnhancedAccessibility(const AXElement& app) {
     if (AccessibilitySwitch::isEnabled() == false)
         AccessibilitySwitch::switchOn();
+    // WORKAROUND: Chromium builds a page's tree on our first read of its window, and for a
+    // while after that it reports the document, not the input the teacher clicked, as
+    // focused. Let a browser we have not read before settle once, so the focus wait that
+    // follows sees the clicked field.
+    const auto* impl = app.as<AtspiElement>();
+    if (!impl || !impl->object() || impl->pid <= 0)
+        return;
+    {
+        std::lock_guard lock(settledMutex_);
+        if (!settledProcesses_.insert(impl->pid).second)
+            return;
+    }
+    sleepMicroseconds(firstReadSettleMicroseconds);
 }
 
 AtspiAccessible* LinuxPlatform::focusedObjectIn(AtspiAccessible* app) {

@@ -4,7 +4,10 @@
 #include "XClipboard.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 
 typedef struct _AtspiAccessible AtspiAccessible;
 
@@ -64,6 +67,9 @@ private:
     // focus read with where the focus was before the last Tab; a search trusting that
     // would press one Tab too many and pass its target.
     std::atomic<int> unansweredTabs_{0};
+    // Browser processes whose page tree has had time to settle since we first read it.
+    std::mutex settledMutex_;
+    std::set<std::int64_t> settledProcesses_;
 };
 
 } // namespace karvo::linux_desktop

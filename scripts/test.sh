@@ -32,5 +32,7 @@ fi
 
 if [ -x tests/e2e/run-e2e.sh ]; then
   echo "== end to end"
+  # First, in a browser no accessibility client has read yet.
+  tests/e2e/run-e2e.sh "$root/build/ci" -- "$root/tests/e2e/fresh-browser.sh" "$root/build/ci"
   tests/e2e/run-e2e.sh "$root/build/ci"
 fi

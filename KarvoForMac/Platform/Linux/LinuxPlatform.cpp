@@ -27,9 +27,9 @@ constexpr std::chrono::milliseconds readTimeout{2500};
 // taken as lost.
 constexpr std::chrono::milliseconds tabAnswerTimeout{400};
 
-// How long a browser read for the first time takes to build its page tree and place the
+// How long a browser read for the first time may take to build its page tree and place the
 // focus in it (about 90 ms measured, with room for a busy machine).
-constexpr std::uint32_t firstReadSettleMicroseconds = 600'000;
+constexpr std::chrono::milliseconds firstReadSettleTime{600};
 
 bool isCheckable(AtspiRole role) {
     return role == ATSPI_ROLE_CHECK_BOX || role == ATSPI_ROLE_TOGGLE_BUTTON ||
@@ -203,9 +203,9 @@ void LinuxPlatform::enableEnhancedAccessibility(const AXElement& app) {
     if (AccessibilitySwitch::isEnabled() == false)
         AccessibilitySwitch::switchOn();
     // WORKAROUND: Chromium builds a page's tree on our first read of its window, and for a
-    // while after that it reports the document, not the input the teacher clicked, as
-    // focused. Let a browser we have not read before settle once, so the focus wait that
-    // follows sees the clicked field.
+    // moment after that reports the document, not the input the teacher clicked, as
+    // focused. The first time we meet a browser process, give its focus a short while to
+    // reach an element with an id, so the focus wait that follows sees the clicked field.
     const auto* impl = app.as<AtspiElement>();
     if (!impl || !impl->object() || impl->pid <= 0)
         return;
@@ -214,7 +214,13 @@ void LinuxPlatform::enableEnhancedAccessibility(const AXElement& app) {
         if (!settledProcesses_.insert(impl->pid).second)
             return;
     }
-    sleepMicroseconds(firstReadSettleMicroseconds);
+    const auto deadline = std::chrono::steady_clock::now() + firstReadSettleTime;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto focused = focusedElement(app);
+        if (focused && domIdentifier(*focused))
+            return;
+        sleepMicroseconds(50'000);
+    }
 }
 
 AtspiAccessible* LinuxPlatform::focusedObjectIn(AtspiAccessible* app) {

@@ -67,6 +67,14 @@ public:
     QSize minimumSizeHint() const override { return {width(), std::min(maximumHeight(), 120)}; }
 };
 
+// A section of the column: a vertical stack with no margins of its own.
+QVBoxLayout* sectionStack(QWidget* section, int spacing) {
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 QString seconds(double value, int decimals) {
     return QString::number(value, 'f', decimals) + QStringLiteral(" วินาที");
 }
@@ -135,9 +143,7 @@ ContentView::~ContentView() {
 
 QWidget* ContentView::dataSection() {
     auto* section = new QWidget;
-    auto* layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    auto* layout = sectionStack(section, 6);
 
     auto* header = new QHBoxLayout;
     header->addWidget(styledLabel(QStringLiteral("ข้อมูลต้นฉบับ:"), TextStyle::headline));
@@ -158,9 +164,7 @@ QWidget* ContentView::dataSection() {
 
 QWidget* ContentView::pageModeSectionWidget() {
     pageSection_ = new QWidget;
-    auto* layout = new QVBoxLayout(pageSection_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    auto* layout = sectionStack(pageSection_, 4);
     layout->addWidget(styledLabel(QStringLiteral("รูปแบบหน้า:"), TextStyle::headline));
 
     pagePicker_ = new QComboBox;
@@ -185,9 +189,7 @@ QWidget* ContentView::pageModeSectionWidget() {
 
 QWidget* ContentView::timingSection() {
     auto* section = new QWidget;
-    auto* layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    auto* layout = sectionStack(section, 4);
     layout->addWidget(styledLabel(QStringLiteral("ตั้งค่าเวลา:"), TextStyle::headline));
 
     auto* box = new RoundedPanel(grayFill(0.05), 8);

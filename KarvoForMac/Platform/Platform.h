@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,29 +32,45 @@ private:
     std::shared_ptr<Impl> impl_;
 };
 
-// Virtual key codes and flags as the engine speaks them: the macOS codes. Other
-// backends map them onto their own keys (Linux: a, v, Tab, BackSpace; Control).
-namespace keys {
-inline constexpr std::uint16_t selectAll = 0; // A
-inline constexpr std::uint16_t paste = 9;     // V
-inline constexpr std::uint16_t tab = 48;
-inline constexpr std::uint16_t deleteBackward = 51;
-inline constexpr std::uint64_t commandMask = 0x100000;
-} // namespace keys
+// The keys a fill run presses, in the engine's own terms. Each backend owns the codes and
+// the shortcut modifier (macOS: the codes that type "a" and "v" in the current layout with
+// Command; X11: a, v with Control).
+enum class Key { selectAll, paste, tab, deleteBackward };
 
 // What a pasteboard write carries. Values the engine types are plain text too, but
 // clipboard managers are told not to keep them (students' scores stay out of the
 // teacher's clipboard history).
 enum class PasteboardContent { userText, transientValue };
 
-struct TrustAnswer {
-    bool trusted = false;
-    // A platform's own refusal text; empty means the engine's standard refusal.
-    std::string refusal;
+// Why a desktop refuses to run; the engine turns each into the teacher's words.
+enum class Refusal {
+    none,
+    notTrusted,            // no accessibility permission yet; the system may have asked
+    trustNotRecognised,    // refused again: a permission granted to an older build no longer matches
+    accessibilityTurnedOn, // we switched the session's accessibility on: browsers must restart
+    accessibilityOff,      // the session's accessibility is off and we were not to switch it
+    noAccessibilityBus,    // the accessibility service does not answer
+    noKeyEvents,           // this session cannot take synthetic keys (no XTest)
 };
 
-// The engine's whole view of the desktop. Every read gives an optional: a failed
-// call, a missing value and a value of the wrong type are alike absent.
+struct TrustAnswer {
+    bool trusted = false;
+    Refusal refusal = Refusal::notTrusted; // none when trusted
+};
+
+// The window that has the keyboard: its application's process and the window itself. Two
+// answers name the same window when sameWindow says so.
+struct FrontWindow {
+    std::int64_t pid = 0;
+    std::uint64_t windowId = 0; // where windows have numbers (X11)
+    AXElement window;           // where a window is an element (macOS "AXFocusedWindow")
+    // False when this backend's keys cannot reach that window (a Wayland client seen from
+    // an X11 session): typing there would report success while nothing arrives.
+    bool keysReach = true;
+};
+
+// The engine's whole view of the desktop. Every read gives an optional: a failed call, a
+// missing value and a value of the wrong type are alike absent.
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -65,7 +82,19 @@ public:
     // Main thread only.
     virtual std::optional<AXElement> frontmostApplication() = 0;
 
+    // The window keys would go to now. Any thread, cheap (the run guard asks before every
+    // key); absent when it cannot be told.
+    virtual std::optional<FrontWindow> frontWindow() = 0;
+    // Whether two answers of frontWindow name the same window of the same process.
+    virtual bool sameWindow(const FrontWindow& a, const FrontWindow& b) {
+        return a.pid == b.pid && a.windowId == b.windowId && !a.window && !b.window;
+    }
+
+    // Makes the application expose its page content; restoreEnhancedAccessibility puts back
+    // what was there before, once the run no longer needs it.
     virtual void enableEnhancedAccessibility(const AXElement& app) = 0;
+    virtual void restoreEnhancedAccessibility(const AXElement& app) = 0;
+
     virtual std::optional<AXElement> focusedElement(const AXElement& app) = 0;
     virtual std::optional<std::string> focusedWindowTitle(const AXElement& app) = 0;
     virtual std::optional<std::string> domIdentifier(const AXElement& element) = 0;
@@ -78,10 +107,20 @@ public:
     // A checkbox's value as an integer (macOS: the AXValue number's integer value;
     // Linux: checked state as 1 or 0).
     virtual std::optional<std::int64_t> numberValue(const AXElement& element) = 0;
+    // An input's text as the page holds it now (an emptied input reads as empty).
+    virtual std::optional<std::string> textValue(const AXElement& element) = 0;
 
     // One key press (down and up, no pause between) to the focused field of the
     // frontmost application. Failures are silent.
-    virtual void postKey(std::uint16_t code, std::uint64_t flags) = 0;
+    virtual void postKey(Key key) = 0;
+    // Whether the user physically holds Shift, Control, Alt or Super, which would combine
+    // with our keys (Shift+Tab moves backwards). False where our keys ignore held ones.
+    virtual bool modifiersHeld() = 0;
+
+    // Esc pressed anywhere calls onStopKey (from any thread) until unwatchStopKey. The key
+    // stays the user's: it still reaches the application in front. Main thread.
+    virtual void watchStopKey(std::function<void()> onStopKey) = 0;
+    virtual void unwatchStopKey() = 0;
 
     virtual std::optional<std::string> pasteboardString() = 0;
     virtual void clearPasteboard() = 0;

@@ -34,8 +34,7 @@ void AutofillManager::startAutofill(const QString& from, PageMode mode, bool cle
         return;
     const TrustAnswer trust = platform_.checkTrust(true);
     if (!trust.trusted) {
-        setLastMessage(trust.refusal.empty() ? messages::notTrusted()
-                                             : QString::fromStdString(trust.refusal));
+        setLastMessage(messages::refusal(trust.refusal));
         return;
     }
     Rows rows = parseRows(from.toStdString());

@@ -27,8 +27,20 @@ std::optional<AXElement> CurrentRunDesktop::frontmostApplication() {
     return gate_->platform.frontmostApplication();
 }
 
+std::optional<FrontWindow> CurrentRunDesktop::frontWindow() {
+    return whileCurrent<std::optional<FrontWindow>>([&](Platform& p) { return p.frontWindow(); });
+}
+
+bool CurrentRunDesktop::sameWindow(const FrontWindow& a, const FrontWindow& b) {
+    return whileCurrent<bool>([&](Platform& p) { return p.sameWindow(a, b); });
+}
+
 void CurrentRunDesktop::enableEnhancedAccessibility(const AXElement& app) {
     whileCurrent([&](Platform& p) { p.enableEnhancedAccessibility(app); });
+}
+
+void CurrentRunDesktop::restoreEnhancedAccessibility(const AXElement& app) {
+    whileCurrent([&](Platform& p) { p.restoreEnhancedAccessibility(app); });
 }
 
 std::optional<AXElement> CurrentRunDesktop::focusedElement(const AXElement& app) {
@@ -60,8 +72,16 @@ std::optional<std::int64_t> CurrentRunDesktop::numberValue(const AXElement& elem
     return whileCurrent<std::optional<std::int64_t>>([&](Platform& p) { return p.numberValue(element); });
 }
 
-void CurrentRunDesktop::postKey(std::uint16_t code, std::uint64_t flags) {
-    whileCurrent([&](Platform& p) { p.postKey(code, flags); });
+std::optional<std::string> CurrentRunDesktop::textValue(const AXElement& element) {
+    return whileCurrent<std::optional<std::string>>([&](Platform& p) { return p.textValue(element); });
+}
+
+void CurrentRunDesktop::postKey(Key key) {
+    whileCurrent([&](Platform& p) { p.postKey(key); });
+}
+
+bool CurrentRunDesktop::modifiersHeld() {
+    return whileCurrent<bool>([&](Platform& p) { return p.modifiersHeld(); });
 }
 
 std::optional<std::string> CurrentRunDesktop::pasteboardString() {

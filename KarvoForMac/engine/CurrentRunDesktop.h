@@ -21,7 +21,10 @@ public:
     // Made on the main thread through a hop that the worker makes holding the gate, so
     // this one does not take it.
     std::optional<AXElement> frontmostApplication() override;
+    std::optional<FrontWindow> frontWindow() override;
+    bool sameWindow(const FrontWindow& a, const FrontWindow& b) override;
     void enableEnhancedAccessibility(const AXElement& app) override;
+    void restoreEnhancedAccessibility(const AXElement& app) override;
     std::optional<AXElement> focusedElement(const AXElement& app) override;
     std::optional<std::string> focusedWindowTitle(const AXElement& app) override;
     std::optional<std::string> domIdentifier(const AXElement& element) override;
@@ -29,7 +32,12 @@ public:
     std::optional<AXElement> parent(const AXElement& element) override;
     std::optional<std::vector<AXElement>> children(const AXElement& element) override;
     std::optional<std::int64_t> numberValue(const AXElement& element) override;
-    void postKey(std::uint16_t code, std::uint64_t flags) override;
+    std::optional<std::string> textValue(const AXElement& element) override;
+    void postKey(Key key) override;
+    bool modifiersHeld() override;
+    // The engine watches for the stop key itself, on the main thread; a run never does.
+    void watchStopKey(std::function<void()>) override {}
+    void unwatchStopKey() override {}
     std::optional<std::string> pasteboardString() override;
     void clearPasteboard() override;
     void writePasteboardString(const std::string& text, PasteboardContent kind) override;

@@ -9,7 +9,25 @@ QString number(std::int64_t value) { return QString::number(static_cast<qlonglon
 
 } // namespace
 
-QString notTrusted() {
+QString refusal(Refusal reason) {
+    switch (reason) {
+    case Refusal::none:
+    case Refusal::notTrusted:
+        break;
+    case Refusal::trustNotRecognised:
+        return QStringLiteral("ระบบยังไม่รับสิทธิ์ Accessibility ของโปรแกรมนี้ แม้สวิตช์อาจเปิดอยู่แล้ว "
+                              "กรุณาลบโปรแกรมออกจากรายการใน System Settings > Privacy & Security > "
+                              "Accessibility ด้วยปุ่ม − แล้วเพิ่มใหม่ด้วยปุ่ม + จากนั้นกดเริ่มใหม่");
+    case Refusal::accessibilityTurnedOn:
+        return QStringLiteral("เปิด Accessibility ของระบบให้แล้ว กรุณาปิดเบราว์เซอร์แล้วเปิดใหม่ จากนั้นกดเริ่มใหม่");
+    case Refusal::accessibilityOff:
+        return QStringLiteral("กรุณาเปิด Accessibility ในการตั้งค่าของระบบ แล้วปิดเบราว์เซอร์และเปิดใหม่");
+    case Refusal::noAccessibilityBus:
+        return QStringLiteral(
+            "ติดต่อ Accessibility ของระบบไม่ได้ กรุณาเปิด Accessibility ในการตั้งค่าของระบบ แล้วกดเริ่มใหม่");
+    case Refusal::noKeyEvents:
+        return QStringLiteral("ส่งการกดแป้นพิมพ์ไม่ได้ (ต้องใช้ X11 ที่มี XTest) จึงไม่กรอก");
+    }
     return QStringLiteral("กรุณาอนุญาต Accessibility ใน System Settings > Privacy & Security");
 }
 

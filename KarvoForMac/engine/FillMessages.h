@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform.h"
+
 #include <KarvoCore/FillPlan.h>
 
 #include <QString>
@@ -10,7 +12,8 @@
 // Every status text a fill run can show, in the teacher's language.
 namespace karvo::messages {
 
-QString notTrusted();
+// Why the desktop refused to run (a none refusal reads as the permission request).
+QString refusal(Refusal reason);
 QString noData();
 QString noScoreCell();
 QString stopped();

@@ -3,16 +3,16 @@
 namespace karvo {
 
 void KeyPresser::replace(const std::string& value) {
-    postKey(keys::selectAll, keys::commandMask);
+    press(Key::selectAll);
     desktop_.sleepMicroseconds(afterSelectAllMicroseconds);
     if (value.empty()) {
-        postKey(keys::deleteBackward, 0);
+        press(Key::deleteBackward);
         return;
     }
     desktop_.clearPasteboard();
     desktop_.writePasteboardString(value, PasteboardContent::transientValue);
     desktop_.sleepMicroseconds(beforePasteMicroseconds);
-    postKey(keys::paste, keys::commandMask);
+    press(Key::paste);
 }
 
 } // namespace karvo

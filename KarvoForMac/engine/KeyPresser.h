@@ -15,8 +15,8 @@ public:
 
     explicit KeyPresser(Platform& desktop) : desktop_(desktop) {}
 
-    void postKey(std::uint16_t code, std::uint64_t flags) { desktop_.postKey(code, flags); }
-    void pressTab() { postKey(keys::tab, 0); }
+    void press(Key key) { desktop_.postKey(key); }
+    void pressTab() { press(Key::tab); }
 
     // Replaces what the focused field holds with value: select all, then paste the value,
     // or delete when it is empty.

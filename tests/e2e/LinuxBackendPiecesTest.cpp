@@ -11,29 +11,26 @@
 namespace karvo::linux_desktop {
 namespace {
 
-TEST(LinuxKeyMapping, EngineKeysBecomeXKeysWithControlForCommand) {
+TEST(LinuxKeyMapping, EngineKeysBecomeXKeysWithControlForShortcuts) {
     struct Case {
-        std::uint16_t code;
-        std::uint64_t flags;
+        Key key;
         unsigned long keysym;
         unsigned int fallback;
         bool control;
     };
     const Case cases[] = {
-        {keys::selectAll, keys::commandMask, XK_a, 38, true},
-        {keys::paste, keys::commandMask, XK_v, 55, true},
-        {keys::tab, 0, XK_Tab, 23, false},
-        {keys::deleteBackward, 0, XK_BackSpace, 22, false},
+        {Key::selectAll, XK_a, 38, true},
+        {Key::paste, XK_v, 55, true},
+        {Key::tab, XK_Tab, 23, false},
+        {Key::deleteBackward, XK_BackSpace, 22, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        auto stroke = xKeyStrokeFor(c.code, c.flags);
-        ASSERT_TRUE(stroke);
-        EXPECT_EQ(stroke->keysym, c.keysym);
-        EXPECT_EQ(stroke->fallbackKeycode, c.fallback);
-        EXPECT_EQ(stroke->control, c.control);
+        SCOPED_TRACE(static_cast<int>(c.key));
+        const XKeyStroke stroke = xKeyStrokeFor(c.key);
+        EXPECT_EQ(stroke.keysym, c.keysym);
+        EXPECT_EQ(stroke.fallbackKeycode, c.fallback);
+        EXPECT_EQ(stroke.control, c.control);
     }
-    EXPECT_FALSE(xKeyStrokeFor(7, 0)) << "an unknown code must be skipped, not typed as something else";
 }
 
 TEST(LinuxKeyMapping, ThaiOnlyKeymapFallsBackToTheUsualKeycodes) {

@@ -25,9 +25,9 @@ TEST_F(FillRun, UntrustedStartIsRefusedWithTheStandardOrThePlatformsText) {
     EXPECT_FALSE(engine().isRunning());
     EXPECT_EQ(engine().countdown(), 0);
 
-    sim().setTrusted(false, "เปิดการช่วยการเข้าถึงแล้ว ปิดเบราว์เซอร์แล้วเปิดใหม่");
+    sim().setTrusted(false, Refusal::accessibilityTurnedOn);
     start("1", PageMode::automatic);
-    EXPECT_EQ(message(), "เปิดการช่วยการเข้าถึงแล้ว ปิดเบราว์เซอร์แล้วเปิดใหม่");
+    EXPECT_EQ(message(), "เปิด Accessibility ของระบบให้แล้ว กรุณาปิดเบราว์เซอร์แล้วเปิดใหม่ จากนั้นกดเริ่มใหม่");
     EXPECT_TRUE(sim().log().empty());
 }
 

@@ -3,6 +3,7 @@
 // every reference it obtained was released.
 
 #include "AutofillManager.h"
+#include "ForwardingPlatform.h"
 #include "MacPlatform.h"
 #include "StandInDesktop.h"
 
@@ -32,30 +33,10 @@ constexpr std::string_view plainText = "public.utf8-plain-text";
 const std::string userText = "ข้อมูลของครู";
 
 // The backend as it is, but its pauses kept on a virtual clock, so that a run takes no time.
-class VirtualPauses final : public Platform {
+class VirtualPauses final : public ForwardingPlatform {
 public:
-    explicit VirtualPauses(Platform& mac) : mac_(mac) {}
+    explicit VirtualPauses(Platform& mac) : ForwardingPlatform(mac) {}
 
-    TrustAnswer checkTrust(bool prompt) override { return mac_.checkTrust(prompt); }
-    std::optional<AXElement> frontmostApplication() override { return mac_.frontmostApplication(); }
-    void enableEnhancedAccessibility(const AXElement& app) override { mac_.enableEnhancedAccessibility(app); }
-    std::optional<AXElement> focusedElement(const AXElement& app) override {
-        return mac_.focusedElement(app);
-    }
-    std::optional<std::string> focusedWindowTitle(const AXElement& app) override {
-        return mac_.focusedWindowTitle(app);
-    }
-    std::optional<std::string> domIdentifier(const AXElement& e) override { return mac_.domIdentifier(e); }
-    bool isPageRoot(const AXElement& e) override { return mac_.isPageRoot(e); }
-    std::optional<AXElement> parent(const AXElement& e) override { return mac_.parent(e); }
-    std::optional<std::vector<AXElement>> children(const AXElement& e) override { return mac_.children(e); }
-    std::optional<std::int64_t> numberValue(const AXElement& e) override { return mac_.numberValue(e); }
-    void postKey(std::uint16_t code, std::uint64_t flags) override { mac_.postKey(code, flags); }
-    std::optional<std::string> pasteboardString() override { return mac_.pasteboardString(); }
-    void clearPasteboard() override { mac_.clearPasteboard(); }
-    void writePasteboardString(const std::string& text, PasteboardContent kind) override {
-        mac_.writePasteboardString(text, kind);
-    }
     void sleepMicroseconds(std::uint32_t microseconds) override {
         std::lock_guard guard(mutex_);
         pauses_.push_back(microseconds);
@@ -67,7 +48,6 @@ public:
     }
 
 private:
-    Platform& mac_;
     mutable std::mutex mutex_;
     std::vector<std::uint32_t> pauses_;
 };

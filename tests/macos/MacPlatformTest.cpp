@@ -242,15 +242,16 @@ TEST_F(MacPlatformTest, ParentAndCopiesOfAnElementShareIt) {
 
 TEST_F(MacPlatformTest, KeyPressIsDownThenUpWithTheSameFlagsToTheHIDTap) {
     struct Case {
+        Key key;
         std::uint16_t code;
         std::uint64_t flags;
     };
-    const Case cases[] = {{keys::selectAll, keys::commandMask},
-                          {keys::paste, keys::commandMask},
-                          {keys::tab, 0},
-                          {keys::deleteBackward, 0}};
+    const Case cases[] = {{Key::selectAll, 0, 0x100000},
+                          {Key::paste, 9, 0x100000},
+                          {Key::tab, 48, 0},
+                          {Key::deleteBackward, 51, 0}};
     for (const Case& c : cases) {
-        platform->postKey(c.code, c.flags);
+        platform->postKey(c.key);
     }
     std::vector<KeyEvent> expected;
     for (const Case& c : cases) {
@@ -267,13 +268,13 @@ TEST_F(MacPlatformTest, KeyPressIsDownThenUpWithTheSameFlagsToTheHIDTap) {
 
 TEST_F(MacPlatformTest, KeyPressWithoutSourceIsSkippedAndAnEventNotMadeOnlyItself) {
     standin::failEventSources(true);
-    platform->postKey(keys::tab, 0);
+    platform->postKey(Key::tab);
     EXPECT_THAT(standin::postedEvents(), IsEmpty());
 
     standin::failEventSources(false);
     standin::failKeyboardEvents(1);
-    platform->postKey(keys::paste, keys::commandMask);
-    EXPECT_THAT(standin::postedEvents(), ElementsAre(KeyEvent{keys::paste, false, keys::commandMask, 0, 0}));
+    platform->postKey(Key::paste);
+    EXPECT_THAT(standin::postedEvents(), ElementsAre(KeyEvent{9, false, 0x100000, 0, 0}));
 }
 
 TEST_F(MacPlatformTest, PastedValuesCarryTheTransientAndConcealedMarkersAndTheUsersTextDoesNot) {

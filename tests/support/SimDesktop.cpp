@@ -32,27 +32,28 @@ private:
     std::condition_variable& changed_;
 };
 
-std::string keyName(std::uint16_t code, std::uint64_t flags) {
-    const bool command = flags == keys::commandMask;
-    if (code == keys::selectAll && command)
+std::string keyName(Key key) {
+    switch (key) {
+    case Key::selectAll:
         return "⌘A";
-    if (code == keys::paste && command)
+    case Key::paste:
         return "⌘V";
-    if (code == keys::tab && flags == 0)
+    case Key::tab:
         return "Tab";
-    if (code == keys::deleteBackward && flags == 0)
+    case Key::deleteBackward:
         return "Delete";
-    return "key " + std::to_string(code) + " flags " + std::to_string(flags);
+    }
+    return "key " + std::to_string(static_cast<int>(key));
 }
 
 } // namespace
 
 SimDesktop::SimDesktop(SimPage page) : page_(std::move(page)) {}
 
-void SimDesktop::setTrusted(bool trusted, std::string refusal) {
+void SimDesktop::setTrusted(bool trusted, Refusal refusal) {
     std::lock_guard held(mutex_);
     trusted_ = trusted;
-    refusal_ = std::move(refusal);
+    refusal_ = refusal;
 }
 
 void SimDesktop::setFrontmost(bool present) {
@@ -185,7 +186,7 @@ std::optional<int> SimDesktop::nodeOf(const AXElement& element) const {
 
 TrustAnswer SimDesktop::checkTrust(bool) {
     std::lock_guard held(mutex_);
-    return {trusted_, trusted_ ? std::string() : refusal_};
+    return {trusted_, trusted_ ? Refusal::none : refusal_};
 }
 
 std::optional<AXElement> SimDesktop::frontmostApplication() {
@@ -275,18 +276,47 @@ std::optional<std::int64_t> SimDesktop::numberValue(const AXElement& element) {
     return page_.node(*node).number;
 }
 
-void SimDesktop::postKey(std::uint16_t code, std::uint64_t flags) {
+void SimDesktop::postKey(Key key) {
     std::lock_guard held(mutex_);
-    log_.push_back(keyName(code, flags));
-    if (code == keys::selectAll && flags == keys::commandMask)
+    log_.push_back(keyName(key));
+    switch (key) {
+    case Key::selectAll:
         page_.selectAll();
-    else if (code == keys::paste && flags == keys::commandMask && pasteboard_)
-        page_.paste(*pasteboard_);
-    else if (code == keys::tab && flags == 0)
+        break;
+    case Key::paste:
+        if (pasteboard_)
+            page_.paste(*pasteboard_);
+        break;
+    case Key::tab:
         page_.tab();
-    else if (code == keys::deleteBackward && flags == 0)
+        break;
+    case Key::deleteBackward:
         page_.deleteBackward();
+        break;
+    }
 }
+
+// Until the run guard, read-back and stop key are modelled: one fixed browser window, no
+// readable text, no held modifiers, no stop key.
+std::optional<FrontWindow> SimDesktop::frontWindow() {
+    std::lock_guard held(mutex_);
+    if (!frontmost_)
+        return std::nullopt;
+    FrontWindow window;
+    window.pid = 4242;
+    window.windowId = 1;
+    return window;
+}
+
+void SimDesktop::restoreEnhancedAccessibility(const AXElement&) {}
+
+std::optional<std::string> SimDesktop::textValue(const AXElement&) { return std::nullopt; }
+
+bool SimDesktop::modifiersHeld() { return false; }
+
+void SimDesktop::watchStopKey(std::function<void()>) {}
+
+void SimDesktop::unwatchStopKey() {}
 
 std::optional<std::string> SimDesktop::pasteboardString() {
     std::lock_guard held(mutex_);

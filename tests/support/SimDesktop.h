@@ -24,7 +24,7 @@ public:
     explicit SimDesktop(SimPage page = SimPage());
 
     // --- settings -------------------------------------------------------------------
-    void setTrusted(bool trusted, std::string refusal = {});
+    void setTrusted(bool trusted, Refusal refusal = Refusal::notTrusted);
     void setFrontmost(bool present);
     // The next `count` reads of the focus fail (a browser whose page content shows only a
     // while after enhanced accessibility is on).
@@ -72,7 +72,9 @@ public:
     // --- Platform --------------------------------------------------------------------
     TrustAnswer checkTrust(bool prompt) override;
     std::optional<AXElement> frontmostApplication() override;
+    std::optional<FrontWindow> frontWindow() override;
     void enableEnhancedAccessibility(const AXElement& app) override;
+    void restoreEnhancedAccessibility(const AXElement& app) override;
     std::optional<AXElement> focusedElement(const AXElement& app) override;
     std::optional<std::string> focusedWindowTitle(const AXElement& app) override;
     std::optional<std::string> domIdentifier(const AXElement& element) override;
@@ -80,7 +82,11 @@ public:
     std::optional<AXElement> parent(const AXElement& element) override;
     std::optional<std::vector<AXElement>> children(const AXElement& element) override;
     std::optional<std::int64_t> numberValue(const AXElement& element) override;
-    void postKey(std::uint16_t code, std::uint64_t flags) override;
+    std::optional<std::string> textValue(const AXElement& element) override;
+    void postKey(Key key) override;
+    bool modifiersHeld() override;
+    void watchStopKey(std::function<void()> onStopKey) override;
+    void unwatchStopKey() override;
     std::optional<std::string> pasteboardString() override;
     void clearPasteboard() override;
     void writePasteboardString(const std::string& text, PasteboardContent kind) override;
@@ -98,7 +104,7 @@ private:
     std::condition_variable changed_;
     SimPage page_;
     bool trusted_ = true;
-    std::string refusal_;
+    Refusal refusal_ = Refusal::notTrusted;
     bool frontmost_ = true;
     int focusFailures_ = 0;
     std::optional<std::string> pasteboard_;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
+#include "Platform.h"
 
 namespace karvo::linux_desktop {
 
@@ -17,9 +16,8 @@ struct XKeyStroke {
 inline constexpr unsigned long controlKeysym = 0xffe3; // XK_Control_L
 inline constexpr unsigned int controlFallbackKeycode = 37;
 
-// The engine speaks macOS virtual key codes and the Command flag; on X the shortcut
-// modifier is Control. Unknown codes give none (the press is skipped).
-std::optional<XKeyStroke> xKeyStrokeFor(std::uint16_t code, std::uint64_t flags);
+// On X the shortcut modifier is Control.
+XKeyStroke xKeyStrokeFor(Key key);
 
 // The keycode to press: the keymap's own when it has one, else the usual evdev code, so
 // a layout without Latin letters (Thai only) still gets a and v.

@@ -134,22 +134,22 @@ LinuxPlatform::~LinuxPlatform() {
 
 TrustAnswer LinuxPlatform::checkTrust(bool prompt) {
     if (!x11_ || !x11_->hasXTest())
-        return {false, refusal::noKeyEvents};
+        return {false, Refusal::noKeyEvents};
     const std::optional<bool> enabled = AccessibilitySwitch::isEnabled();
     if (!enabled || !AccessibilitySwitch::busAnswers())
-        return {false, refusal::noAccessibilityBus};
+        return {false, Refusal::noAccessibilityBus};
     if (!*enabled) {
         if (!prompt)
-            return {false, refusal::switchOff};
+            return {false, Refusal::accessibilityOff};
         // A browser already running keeps its tree hidden until it restarts, so this run
         // is refused even when the switch now reads on.
         if (!AccessibilitySwitch::switchOn())
-            return {false, refusal::noAccessibilityBus};
-        return {false, refusal::restartBrowser};
+            return {false, Refusal::noAccessibilityBus};
+        return {false, Refusal::accessibilityTurnedOn};
     }
     if (!loop_->initialised())
-        return {false, refusal::noAccessibilityBus};
-    return {true, {}};
+        return {false, Refusal::noAccessibilityBus};
+    return {true, Refusal::none};
 }
 
 AXElement LinuxPlatform::applicationForProcess(std::int64_t pid) {
@@ -368,21 +368,44 @@ std::optional<std::int64_t> LinuxPlatform::numberValue(const AXElement& element)
     return value ? *value : std::nullopt;
 }
 
-void LinuxPlatform::postKey(std::uint16_t code, std::uint64_t flags) {
-    const auto stroke = xKeyStrokeFor(code, flags);
-    if (!stroke || !x11_)
+void LinuxPlatform::postKey(Key key) {
+    if (!x11_)
         return;
-    const bool paste = code == keys::paste && stroke->control;
+    const bool paste = key == Key::paste;
     if (paste)
         clipboard_.armPaste();
-    if (code == keys::tab && loop_->initialised())
+    if (key == Key::tab && loop_->initialised())
         unansweredTabs_.fetch_add(1);
-    x11_->press(*stroke);
+    x11_->press(xKeyStrokeFor(key));
     // Replacing the clipboard (or pressing Tab) before the browser has read it puts the
     // wrong value into the field.
     if (paste)
         clipboard_.waitUntilTaken(pasteTakenTimeout);
 }
+
+std::optional<FrontWindow> LinuxPlatform::frontWindow() {
+    if (!x11_)
+        return std::nullopt;
+    const auto front = x11_->frontWindow();
+    if (!front)
+        return std::nullopt;
+    FrontWindow window;
+    window.pid = front->pid;
+    window.windowId = front->window;
+    return window;
+}
+
+// The session's accessibility switch stays on: the teacher was told browsers need it.
+void LinuxPlatform::restoreEnhancedAccessibility(const AXElement&) {}
+
+// Not read yet on this desktop: every value counts as unreadable.
+std::optional<std::string> LinuxPlatform::textValue(const AXElement&) { return std::nullopt; }
+
+bool LinuxPlatform::modifiersHeld() { return false; }
+
+void LinuxPlatform::watchStopKey(std::function<void()>) {}
+
+void LinuxPlatform::unwatchStopKey() {}
 
 std::optional<std::string> LinuxPlatform::pasteboardString() { return clipboard_.text(); }
 

@@ -17,17 +17,6 @@ class AtspiLoop;
 class FocusTracker;
 class X11Desktop;
 
-// Texts shown when a run is refused on this desktop.
-namespace refusal {
-// The switch was off: we turned it on, but a browser already running keeps its tree hidden.
-inline constexpr const char* restartBrowser =
-    "เปิด Accessibility ของระบบให้แล้ว กรุณาปิดเบราว์เซอร์แล้วเปิดใหม่ จากนั้นกดเริ่มใหม่";
-inline constexpr const char* switchOff = "กรุณาเปิด Accessibility ในการตั้งค่าของระบบ แล้วปิดเบราว์เซอร์และเปิดใหม่";
-inline constexpr const char* noAccessibilityBus =
-    "ติดต่อ Accessibility ของระบบไม่ได้ กรุณาเปิด Accessibility ในการตั้งค่าของระบบ แล้วกดเริ่มใหม่";
-inline constexpr const char* noKeyEvents = "ส่งการกดแป้นพิมพ์ไม่ได้ (ต้องใช้ X11 ที่มี XTest) จึงไม่กรอก";
-} // namespace refusal
-
 // The desktop of a Linux X11 session: AT-SPI2 for reading other applications, XTest for
 // keys, the X clipboard through Qt.
 class LinuxPlatform final : public Platform {
@@ -37,7 +26,9 @@ public:
 
     TrustAnswer checkTrust(bool prompt) override;
     std::optional<AXElement> frontmostApplication() override;
+    std::optional<FrontWindow> frontWindow() override;
     void enableEnhancedAccessibility(const AXElement& app) override;
+    void restoreEnhancedAccessibility(const AXElement& app) override;
     std::optional<AXElement> focusedElement(const AXElement& app) override;
     std::optional<std::string> focusedWindowTitle(const AXElement& app) override;
     std::optional<std::string> domIdentifier(const AXElement& element) override;
@@ -45,7 +36,11 @@ public:
     std::optional<AXElement> parent(const AXElement& element) override;
     std::optional<std::vector<AXElement>> children(const AXElement& element) override;
     std::optional<std::int64_t> numberValue(const AXElement& element) override;
-    void postKey(std::uint16_t code, std::uint64_t flags) override;
+    std::optional<std::string> textValue(const AXElement& element) override;
+    void postKey(Key key) override;
+    bool modifiersHeld() override;
+    void watchStopKey(std::function<void()> onStopKey) override;
+    void unwatchStopKey() override;
     std::optional<std::string> pasteboardString() override;
     void clearPasteboard() override;
     void writePasteboardString(const std::string& text, PasteboardContent kind) override;

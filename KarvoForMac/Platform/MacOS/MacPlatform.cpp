@@ -12,7 +12,25 @@
 namespace karvo {
 namespace {
 
-static_assert(keys::commandMask == kCGEventFlagMaskCommand);
+// Virtual key codes: the A and V keys of the US layout, Tab and Delete.
+struct KeyCode {
+    CGKeyCode code;
+    CGEventFlags flags;
+};
+
+KeyCode keyCodeFor(Key key) {
+    switch (key) {
+    case Key::selectAll:
+        return {0, kCGEventFlagMaskCommand};
+    case Key::paste:
+        return {9, kCGEventFlagMaskCommand};
+    case Key::tab:
+        return {48, 0};
+    case Key::deleteBackward:
+        break;
+    }
+    return {51, 0};
+}
 
 // Pasteboard types. The first is NSPasteboardTypeString; the markers are the nspasteboard.org
 // conventions by which clipboard managers leave a value out of their history.
@@ -88,10 +106,9 @@ public:
         auto options = CFRef<CFDictionaryRef>::adopt(CFDictionaryCreate(kCFAllocatorDefault, keys, values, 1,
                                                                         &kCFTypeDictionaryKeyCallBacks,
                                                                         &kCFTypeDictionaryValueCallBacks));
-        TrustAnswer answer;
         // Without options the check still answers, only without the system's request.
-        answer.trusted = AXIsProcessTrustedWithOptions(options.get()) != 0;
-        return answer;
+        const bool trusted = AXIsProcessTrustedWithOptions(options.get()) != 0;
+        return {trusted, trusted ? Refusal::none : Refusal::notTrusted};
     }
 
     std::optional<AXElement> frontmostApplication() override {
@@ -105,6 +122,26 @@ public:
         }
         return wrap(std::move(app));
     }
+
+    std::optional<FrontWindow> frontWindow() override {
+        const auto pid = appkit::frontmostProcessID();
+        if (!pid) {
+            return std::nullopt;
+        }
+        FrontWindow window;
+        window.pid = *pid;
+        return window;
+    }
+
+    void restoreEnhancedAccessibility(const AXElement&) override {}
+
+    std::optional<std::string> textValue(const AXElement&) override { return std::nullopt; }
+
+    bool modifiersHeld() override { return false; }
+
+    void watchStopKey(std::function<void()>) override {}
+
+    void unwatchStopKey() override {}
 
     void enableEnhancedAccessibility(const AXElement& app) override {
         if (auto* element = unwrap(app)) {
@@ -169,7 +206,8 @@ public:
         return number;
     }
 
-    void postKey(std::uint16_t code, std::uint64_t flags) override {
+    void postKey(Key key) override {
+        const auto [code, flags] = keyCodeFor(key);
         auto source =
             CFRef<CGEventSourceRef>::adopt(CGEventSourceCreate(kCGEventSourceStateCombinedSessionState));
         if (!source) {

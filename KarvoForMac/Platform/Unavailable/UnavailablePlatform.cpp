@@ -11,7 +11,9 @@ class UnavailablePlatform final : public Platform {
 public:
     TrustAnswer checkTrust(bool) override { return {}; }
     std::optional<AXElement> frontmostApplication() override { return std::nullopt; }
+    std::optional<FrontWindow> frontWindow() override { return std::nullopt; }
     void enableEnhancedAccessibility(const AXElement&) override {}
+    void restoreEnhancedAccessibility(const AXElement&) override {}
     std::optional<AXElement> focusedElement(const AXElement&) override { return std::nullopt; }
     std::optional<std::string> focusedWindowTitle(const AXElement&) override { return std::nullopt; }
     std::optional<std::string> domIdentifier(const AXElement&) override { return std::nullopt; }
@@ -19,7 +21,11 @@ public:
     std::optional<AXElement> parent(const AXElement&) override { return std::nullopt; }
     std::optional<std::vector<AXElement>> children(const AXElement&) override { return std::nullopt; }
     std::optional<std::int64_t> numberValue(const AXElement&) override { return std::nullopt; }
-    void postKey(std::uint16_t, std::uint64_t) override {}
+    std::optional<std::string> textValue(const AXElement&) override { return std::nullopt; }
+    void postKey(Key) override {}
+    bool modifiersHeld() override { return false; }
+    void watchStopKey(std::function<void()>) override {}
+    void unwatchStopKey() override {}
     std::optional<std::string> pasteboardString() override { return std::nullopt; }
     void clearPasteboard() override {}
     void writePasteboardString(const std::string&, PasteboardContent) override {}

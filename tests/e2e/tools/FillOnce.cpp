@@ -20,6 +20,7 @@
 #include "BrowserPage.h"
 #include "ChromiumPage.h"
 #include "E2eSession.h"
+#include "ForwardingPlatform.h"
 #include "LinuxPlatform.h"
 #include "PageMode.h"
 
@@ -42,58 +43,30 @@ using namespace karvo;
 namespace {
 
 // The backend, counting the pauses the engine asks for.
-class PauseCountingPlatform final : public Platform {
+class PauseCountingPlatform final : public ForwardingPlatform {
 public:
-    explicit PauseCountingPlatform(Platform& inner) : inner_(inner) {}
+    explicit PauseCountingPlatform(Platform& inner) : ForwardingPlatform(inner) {}
 
     std::uint64_t pausedMicroseconds() const { return paused_; }
     std::uint64_t sleeps() const { return sleeps_; }
 
-    TrustAnswer checkTrust(bool prompt) override { return inner_.checkTrust(prompt); }
-    std::optional<AXElement> frontmostApplication() override { return inner_.frontmostApplication(); }
-    void enableEnhancedAccessibility(const AXElement& app) override {
-        inner_.enableEnhancedAccessibility(app);
-    }
-    std::optional<AXElement> focusedElement(const AXElement& app) override {
-        return inner_.focusedElement(app);
-    }
-    std::optional<std::string> focusedWindowTitle(const AXElement& app) override {
-        return inner_.focusedWindowTitle(app);
-    }
-    std::optional<std::string> domIdentifier(const AXElement& element) override {
-        return inner_.domIdentifier(element);
-    }
-    bool isPageRoot(const AXElement& element) override { return inner_.isPageRoot(element); }
-    std::optional<AXElement> parent(const AXElement& element) override { return inner_.parent(element); }
-    std::optional<std::vector<AXElement>> children(const AXElement& element) override {
-        return inner_.children(element);
-    }
-    std::optional<std::int64_t> numberValue(const AXElement& element) override {
-        return inner_.numberValue(element);
-    }
-    void postKey(std::uint16_t code, std::uint64_t flags) override {
+    void postKey(Key key) override {
         const auto start = std::chrono::steady_clock::now();
-        inner_.postKey(code, flags);
+        inner().postKey(key);
         const auto spent =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-        (code == keys::paste ? pasteKeys_ : otherKeys_) += static_cast<std::uint64_t>(spent.count());
+        (key == Key::paste ? pasteKeys_ : otherKeys_) += static_cast<std::uint64_t>(spent.count());
     }
     // Time spent inside key presses: a paste waits until the browser has taken the value.
     std::uint64_t pasteKeyMicroseconds() const { return pasteKeys_; }
     std::uint64_t otherKeyMicroseconds() const { return otherKeys_; }
-    std::optional<std::string> pasteboardString() override { return inner_.pasteboardString(); }
-    void clearPasteboard() override { inner_.clearPasteboard(); }
-    void writePasteboardString(const std::string& text, PasteboardContent kind) override {
-        inner_.writePasteboardString(text, kind);
-    }
     void sleepMicroseconds(std::uint32_t microseconds) override {
         paused_ += microseconds;
         ++sleeps_;
-        inner_.sleepMicroseconds(microseconds);
+        inner().sleepMicroseconds(microseconds);
     }
 
 private:
-    Platform& inner_;
     std::atomic<std::uint64_t> paused_{0};
     std::atomic<std::uint64_t> sleeps_{0};
     std::atomic<std::uint64_t> pasteKeys_{0};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Platform.h"
+
+namespace karvo {
+
+// Hands every call to another platform. Wrappers derive from it and override only what
+// they change (counting, gating).
+class ForwardingPlatform : public Platform {
+public:
+    explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
+
+    TrustAnswer checkTrust(bool prompt) override { return inner_.checkTrust(prompt); }
+    std::optional<AXElement> frontmostApplication() override { return inner_.frontmostApplication(); }
+    std::optional<FrontWindow> frontWindow() override { return inner_.frontWindow(); }
+    bool sameWindow(const FrontWindow& a, const FrontWindow& b) override { return inner_.sameWindow(a, b); }
+    void enableEnhancedAccessibility(const AXElement& app) override {
+        inner_.enableEnhancedAccessibility(app);
+    }
+    void restoreEnhancedAccessibility(const AXElement& app) override {
+        inner_.restoreEnhancedAccessibility(app);
+    }
+    std::optional<AXElement> focusedElement(const AXElement& app) override {
+        return inner_.focusedElement(app);
+    }
+    std::optional<std::string> focusedWindowTitle(const AXElement& app) override {
+        return inner_.focusedWindowTitle(app);
+    }
+    std::optional<std::string> domIdentifier(const AXElement& element) override {
+        return inner_.domIdentifier(element);
+    }
+    bool isPageRoot(const AXElement& element) override { return inner_.isPageRoot(element); }
+    std::optional<AXElement> parent(const AXElement& element) override { return inner_.parent(element); }
+    std::optional<std::vector<AXElement>> children(const AXElement& element) override {
+        return inner_.children(element);
+    }
+    std::optional<std::int64_t> numberValue(const AXElement& element) override {
+        return inner_.numberValue(element);
+    }
+    std::optional<std::string> textValue(const AXElement& element) override {
+        return inner_.textValue(element);
+    }
+    void postKey(Key key) override { inner_.postKey(key); }
+    bool modifiersHeld() override { return inner_.modifiersHeld(); }
+    void watchStopKey(std::function<void()> onStopKey) override { inner_.watchStopKey(std::move(onStopKey)); }
+    void unwatchStopKey() override { inner_.unwatchStopKey(); }
+    std::optional<std::string> pasteboardString() override { return inner_.pasteboardString(); }
+    void clearPasteboard() override { inner_.clearPasteboard(); }
+    void writePasteboardString(const std::string& text, PasteboardContent kind) override {
+        inner_.writePasteboardString(text, kind);
+    }
+    void sleepMicroseconds(std::uint32_t microseconds) override { inner_.sleepMicroseconds(microseconds); }
+
+protected:
+    Platform& inner() { return inner_; }
+
+private:
+    Platform& inner_;
+};
+
+} // namespace karvo

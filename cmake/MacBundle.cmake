@@ -17,8 +17,10 @@ set(KARVO_BUNDLE_NAME "vovaduroDuzorudeVor" CACHE STRING "Name of the macOS appl
 set(KARVO_BUNDLE_IDENTIFIER "com.karvo.autofill" CACHE STRING "Bundle identifier of the macOS application")
 set(KARVO_UPDATE_FEED_URL "" CACHE STRING "Update feed address written to the Info.plist (empty: none)")
 
-# The key from which the updater reads its feed address.
-set(KARVO_UPDATE_FEED_KEY "SUFeedURL")
+# The key from which the application reads its feed address at start (the shell sets it).
+if(NOT DEFINED KARVO_UPDATE_FEED_KEY)
+  set(KARVO_UPDATE_FEED_KEY "SUFeedURL")
+endif()
 
 set(_karvo_mac_packaging_dir ${CMAKE_CURRENT_LIST_DIR}/../packaging/macos)
 

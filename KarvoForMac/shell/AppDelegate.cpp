@@ -81,8 +81,8 @@ void AppDelegate::warnTemporaryLocation() {
     alert->setText(QStringLiteral("กรุณาย้ายแอปไปไว้ในโฟลเดอร์ Applications"));
     alert->setInformativeText(
         QStringLiteral("ตอนนี้แอปถูกเปิดจาก DMG หรือตำแหน่งชั่วคราว สิทธิ์ Accessibility ที่ให้ไว้จะหายเมื่อปิดแอป") +
-        QStringLiteral("\n\n") +
-        QStringLiteral("ให้ปิดแอป ลาก vovaduroDuzorudeVor ไปไว้ใน Applications แล้วเปิดจากที่นั่น"));
+        QStringLiteral("\n\n") + QStringLiteral("ให้ปิดแอป ลาก ") + info_.bundleName +
+        QStringLiteral(" ไปไว้ใน Applications แล้วเปิดจากที่นั่น"));
     QPushButton* ok = alert->addButton(QStringLiteral("ตกลง"), QMessageBox::AcceptRole);
     ok->setAccessibleName(ok->text());
     warning_ = alert;

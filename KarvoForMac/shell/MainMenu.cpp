@@ -46,17 +46,17 @@ void buildMainMenu(QMainWindow& window, AppDelegate& delegate, const QString& ap
     QMenuBar* bar = window.menuBar();
 
     QMenu* app = bar->addMenu(applicationName);
-    QAction* about = addItem(app, QStringLiteral("เกี่ยวกับ vovaduroDuzorudeVor"), {}, QAction::AboutRole);
+    QAction* about = addItem(app, QStringLiteral("เกี่ยวกับ ") + applicationName, {}, QAction::AboutRole);
     QObject::connect(about, &QAction::triggered, &delegate, &AppDelegate::showAbout);
     QAction* updates = addItem(app, QStringLiteral("ตรวจหาอัปเดต…"), {}, QAction::ApplicationSpecificRole);
     QObject::connect(updates, &QAction::triggered, &delegate, &AppDelegate::checkForUpdates);
     app->addSeparator();
     QAction* hide =
-        addItem(app, QStringLiteral("ซ่อน vovaduroDuzorudeVor"), QStringLiteral("Ctrl+H"), QAction::NoRole);
+        addItem(app, QStringLiteral("ซ่อน ") + applicationName, QStringLiteral("Ctrl+H"), QAction::NoRole);
     // Hiding the only window would leave nothing to bring it back from where there is no
     // Dock; it goes to the task bar instead.
     QObject::connect(hide, &QAction::triggered, &window, &QWidget::showMinimized);
-    QAction* quit = addItem(app, QStringLiteral("ออกจาก vovaduroDuzorudeVor"), QStringLiteral("Ctrl+Q"),
+    QAction* quit = addItem(app, QStringLiteral("ออกจาก ") + applicationName, QStringLiteral("Ctrl+Q"),
                             QAction::QuitRole);
     QObject::connect(quit, &QAction::triggered, qApp, [] {
         // Closing first lets the window keep its frame; quitting then ends any run.

@@ -2,8 +2,7 @@
 # Development tool, run by hand (never at build time): makes the donation QR picture for an
 # address and prints it as the one-line base64 text that QRPayment stores.
 #   assets/donation/make-donation-qr.sh "https://example.org/karvo/donate"
-# Needs qrencode and ImageMagick. Paste the output into qrImageBase64 and set the same
-# address as KARVO_DONATION_ADDRESS.
+# Needs qrencode and ImageMagick. Paste the output into qrImageBase64.
 set -euo pipefail
 address=${1:?usage: $0 ADDRESS}
 work=$(mktemp -d)

@@ -166,42 +166,40 @@ TEST_F(AppDelegateTest, TemporaryLocationIsWarnedAboutAndDefersTheUpdater) {
     EXPECT_FALSE(delegate->updaterController().isStarted());
 }
 
-TEST_F(AppDelegateTest, SnapshotWritesAPngOfTheWindowAndExitsZero) {
+TEST_F(AppDelegateTest, SnapshotEndsTheProcessWithItsStatus) {
     QTemporaryDir dir;
-    LaunchOptions options;
-    options.snapshotPath = dir.filePath(QStringLiteral("window.png"));
-    options.snapshotDelayMs = 0;
-    launch(testInfo(), options);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !exits.empty(); }));
-    EXPECT_EQ(exits, std::vector<int>{0});
-    const QImage picture(*options.snapshotPath);
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_GE(picture.width(), 700);
-    EXPECT_GE(picture.height(), 600);
-}
-
-TEST_F(AppDelegateTest, SnapshotToAnUnwritablePathStillExitsZero) {
-    for (const QString& path : {QString(), QStringLiteral("/nonexistent-dir/karvo/window.png")}) {
-        SCOPED_TRACE(path.toStdString());
+    const struct {
+        const char* name;
+        QString path;
+        bool delegateGone; // destroyed before the snapshot is taken
+        int status;
+        bool picture;
+    } cases[] = {
+        {"written", dir.filePath(QStringLiteral("window.png")), false, 0, true},
+        {"no path", QString(), false, 0, false},
+        {"unwritable path", QStringLiteral("/nonexistent-dir/karvo/window.png"), false, 0, false},
+        {"delegate gone", dir.filePath(QStringLiteral("unused.png")), true, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         exits.clear();
         LaunchOptions options;
-        options.snapshotPath = path;
+        options.snapshotPath = c.path;
         options.snapshotDelayMs = 0;
         launch(testInfo(), options);
+        if (c.delegateGone)
+            delegate.reset();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !exits.empty(); }));
-        EXPECT_EQ(exits, std::vector<int>{0});
-        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(exits, std::vector<int>{c.status});
+        if (c.picture) {
+            const QImage picture(c.path);
+            ASSERT_FALSE(picture.isNull());
+            EXPECT_GE(picture.width(), 700);
+            EXPECT_GE(picture.height(), 600);
+        } else {
+            EXPECT_FALSE(QFile::exists(c.path));
+        }
     }
-}
-
-TEST_F(AppDelegateTest, SnapshotAfterTheDelegateIsGoneExitsOne) {
-    LaunchOptions options;
-    options.snapshotPath = QStringLiteral("unused.png");
-    options.snapshotDelayMs = 0;
-    launch(testInfo(), options);
-    delegate.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !exits.empty(); }));
-    EXPECT_EQ(exits, std::vector<int>{1});
 }
 
 TEST_F(AppDelegateTest, WindowFrameIsKeptUnderMainWindow) {

@@ -57,44 +57,87 @@ public:
     QStringList shown;
 };
 
-class UpdaterControllerTest : public testing::Test {
-protected:
-    UpdaterController::Result check(UpdaterController& updater) {
-        std::optional<UpdaterController::Result> result;
-        QObject::connect(&updater, &UpdaterController::checkFinished,
-                         [&](const UpdaterController::Result& r) { result = r; });
-        updater.checkForUpdates();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
-        return result.value_or(UpdaterController::Result{});
-    }
-
-    test::FeedServer server;
-    RecordingDelegate delegate;
-};
-
-TEST_F(UpdaterControllerTest, UpToDate) {
-    server.setFeed(R"({"version": "0.1.0", "page": "https://example.org/karvo/0.1.0"})");
-    UpdaterController updater(server.url().toString(), QStringLiteral("0.1.0"), false, &delegate, nullptr);
-    EXPECT_EQ(check(updater).outcome, UpdaterController::Outcome::upToDate);
-    ASSERT_NE(updater.resultDialog(), nullptr);
-    EXPECT_EQ(updater.resultDialog()->text(), QStringLiteral("คุณใช้เวอร์ชันล่าสุดแล้ว"));
-    EXPECT_TRUE(delegate.shown.isEmpty());
+UpdaterController::Result check(UpdaterController& updater) {
+    std::optional<UpdaterController::Result> result;
+    QObject::connect(&updater, &UpdaterController::checkFinished,
+                     [&](const UpdaterController::Result& r) { result = r; });
+    updater.checkForUpdates();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+    return result.value_or(UpdaterController::Result{});
 }
 
-TEST_F(UpdaterControllerTest, NewerVersionOffersItsPageAndNothingElse) {
+// Where one check is pointed.
+enum class Feed { served, none, closedPort, notWeb };
+
+std::optional<QString> feedAddress(Feed feed, const test::FeedServer& server) {
+    QUrl url = server.url();
+    switch (feed) {
+    case Feed::served:
+        return url.toString();
+    case Feed::none:
+        return std::nullopt;
+    case Feed::closedPort:
+        url.setPort(1); // nothing listens there
+        return url.toString();
+    case Feed::notWeb:
+        return QStringLiteral("file:///etc/passwd");
+    }
+    return std::nullopt;
+}
+
+TEST(UpdaterControllerTest, EachCheckEndsInItsOutcomeAndDialog) {
+    using Outcome = UpdaterController::Outcome;
+    const struct {
+        const char* name;
+        Feed feed;
+        const char* body;
+        int status;
+        Outcome outcome;
+        const char* dialog;
+        const char* shown; // the version handed to the user driver, if any
+        int requests;
+    } cases[] = {
+        {"up to date", Feed::served, R"({"version": "0.1.0", "page": "https://example.org/karvo/0.1.0"})",
+         200, Outcome::upToDate, "คุณใช้เวอร์ชันล่าสุดแล้ว", nullptr, 1},
+        {"newer version", Feed::served,
+         R"({"version": "0.3.1", "page": "https://example.org/karvo/0.3.1", "notes": "ใหม่"})", 200,
+         Outcome::updateAvailable, "มีเวอร์ชันใหม่ 0.3.1", "0.3.1", 1},
+        {"no feed in this build", Feed::none, "", 200, Outcome::couldNotCheck, "ตรวจหาอัปเดตไม่ได้", nullptr, 0},
+        {"feed gone", Feed::served, "gone", 404, Outcome::couldNotCheck, "ตรวจหาอัปเดตไม่ได้", nullptr, 1},
+        {"not a feed", Feed::served, "<html>not a feed</html>", 200, Outcome::couldNotCheck,
+         "ตรวจหาอัปเดตไม่ได้", nullptr, 1},
+        {"connection refused", Feed::closedPort, "", 200, Outcome::couldNotCheck, "ตรวจหาอัปเดตไม่ได้", nullptr,
+         0},
+        {"not a web address", Feed::notWeb, "", 200, Outcome::couldNotCheck, "ตรวจหาอัปเดตไม่ได้", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FeedServer server;
+        server.setFeed(c.body, c.status);
+        RecordingDelegate delegate;
+        UpdaterController updater(feedAddress(c.feed, server), QStringLiteral("0.1.0"), false, &delegate,
+                                  nullptr);
+        EXPECT_EQ(check(updater).outcome, c.outcome);
+        ASSERT_NE(updater.resultDialog(), nullptr);
+        EXPECT_EQ(updater.resultDialog()->text(), QString::fromUtf8(c.dialog));
+        EXPECT_EQ(delegate.shown, c.shown ? QStringList{QString::fromUtf8(c.shown)} : QStringList{});
+        EXPECT_EQ(server.requests(), c.requests);
+    }
+}
+
+TEST(UpdaterControllerTest, NewerVersionOpensItsPageOnlyFromTheDialogButton) {
+    test::FeedServer server;
     server.setFeed(R"({"version": "0.3.1", "page": "https://example.org/karvo/0.3.1", "notes": "ใหม่"})");
+    RecordingDelegate delegate;
     UpdaterController updater(server.url().toString(), QStringLiteral("0.1.0"), false, &delegate, nullptr);
     QList<QUrl> opened;
     updater.setPageOpener([&](const QUrl& url) {
         opened << url;
         return true;
     });
-    const auto result = check(updater);
-    EXPECT_EQ(result.outcome, UpdaterController::Outcome::updateAvailable);
-    EXPECT_EQ(delegate.shown, QStringList{QStringLiteral("0.3.1")});
+    check(updater);
     QMessageBox* dialog = updater.resultDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->text(), QStringLiteral("มีเวอร์ชันใหม่ 0.3.1"));
     EXPECT_TRUE(opened.isEmpty());
     QAbstractButton* open = nullptr;
     for (QAbstractButton* button : dialog->buttons())
@@ -103,31 +146,6 @@ TEST_F(UpdaterControllerTest, NewerVersionOffersItsPageAndNothingElse) {
     ASSERT_NE(open, nullptr);
     open->click();
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/karvo/0.3.1"))});
-}
-
-TEST_F(UpdaterControllerTest, CouldNotCheck) {
-    UpdaterController noFeed(std::nullopt, QStringLiteral("0.1.0"), false, &delegate, nullptr);
-    EXPECT_EQ(check(noFeed).outcome, UpdaterController::Outcome::couldNotCheck);
-    EXPECT_EQ(noFeed.resultDialog()->text(), QStringLiteral("ตรวจหาอัปเดตไม่ได้"));
-
-    server.setFeed("gone", 404);
-    UpdaterController missing(server.url().toString(), QStringLiteral("0.1.0"), false, &delegate, nullptr);
-    EXPECT_EQ(check(missing).outcome, UpdaterController::Outcome::couldNotCheck);
-
-    server.setFeed("<html>not a feed</html>");
-    UpdaterController garbled(server.url().toString(), QStringLiteral("0.1.0"), false, &delegate, nullptr);
-    EXPECT_EQ(check(garbled).outcome, UpdaterController::Outcome::couldNotCheck);
-
-    QUrl closed = server.url();
-    closed.setPort(1); // nothing listens there
-    UpdaterController refused(closed.toString(), QStringLiteral("0.1.0"), false, &delegate, nullptr);
-    EXPECT_EQ(check(refused).outcome, UpdaterController::Outcome::couldNotCheck);
-
-    UpdaterController notWeb(QStringLiteral("file:///etc/passwd"), QStringLiteral("0.1.0"), false, &delegate,
-                             nullptr);
-    EXPECT_EQ(check(notWeb).outcome, UpdaterController::Outcome::couldNotCheck);
-    EXPECT_EQ(server.requests(), 2);
-    EXPECT_TRUE(delegate.shown.isEmpty());
 }
 
 } // namespace

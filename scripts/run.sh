@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the application and starts it.
+# Installs what running needs, builds the application alone (no tests) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup-debian.sh
-scripts/build.sh build/app
-app=build/app/KarvoForMac/shell/autofill-karvo
-if [ ! -x "$app" ]; then
-  echo "The application window is not built yet."
-  exit 1
-fi
-exec "$app" "$@"
+scripts/setup-debian.sh run
+scripts/build.sh build/app -DKARVO_BUILD_TESTS=OFF --target autofill-karvo
+exec build/app/KarvoForMac/shell/autofill-karvo "$@"

@@ -1,22 +1,44 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on Debian 12. Idempotent and quiet:
-# apt-get runs only when a package is missing. Needs root (or sudo).
+# Installs what is needed on Debian 12: scripts/setup-debian.sh [run|test]
+#   run   building and running the application
+#   test  that, and what the tests, benchmarks, fuzzing and packaging need (the default)
+# Idempotent and quiet: apt-get runs only when a package is missing. Needs root (or sudo).
 set -euo pipefail
 
-packages=(
+set_name=${1:-test}
+
+run_packages=(
   # build
-  cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
+  cmake ninja-build g++ pkg-config
   # core
-  libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libicu-dev
   # application
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev
   libatspi2.0-dev libglib2.0-dev libxtst-dev libx11-dev
   fonts-thai-tlwg fonts-dejavu-core
+  # the accessibility bus the application reads the browser through
+  at-spi2-core
+)
+
+test_packages=(
+  # unit tests, benchmarks, format check
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  # fuzzing (libFuzzer with the sanitizers)
+  clang libclang-rt-14-dev
   # packaging
   dpkg-dev file
-  # desktop session for the window and the end-to-end tests
-  xvfb xauth dbus-x11 at-spi2-core x11-utils xdotool chromium imagemagick python3
+  # desktop session for the window snapshot and the end-to-end tests
+  xvfb xauth dbus-x11 x11-utils xdotool chromium imagemagick python3
 )
+
+case $set_name in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs every test: the plain build with warnings as
 # errors, the unit tests again under AddressSanitizer/UndefinedBehaviorSanitizer, the
-# engine under ThreadSanitizer, a short fuzz run, and the end-to-end tests.
+# engine under ThreadSanitizer, a short fuzz run, and the end-to-end tests. Every stage must
+# run: a missing stage script fails the whole run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-scripts/setup-debian.sh
+scripts/setup-debian.sh test
 echo "== format"
 scripts/check-format.sh
 
@@ -25,14 +26,10 @@ echo "== engine under ThreadSanitizer"
 scripts/build.sh build/tsan -DKARVO_WERROR=ON -DKARVO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug --target KarvoEngineTests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build/tsan -L engine --output-on-failure
 
-if [ -x scripts/fuzz.sh ]; then
-  echo "== fuzz (short)"
-  scripts/fuzz.sh 15
-fi
+echo "== fuzz (short)"
+scripts/fuzz.sh 15
 
-if [ -x tests/e2e/run-e2e.sh ]; then
-  echo "== end to end"
-  # First, in a browser no accessibility client has read yet.
-  tests/e2e/run-e2e.sh "$root/build/ci" -- "$root/tests/e2e/fresh-browser.sh" "$root/build/ci"
-  tests/e2e/run-e2e.sh "$root/build/ci"
-fi
+echo "== end to end"
+# First, in a browser no accessibility client has read yet.
+tests/e2e/run-e2e.sh "$root/build/ci" -- "$root/tests/e2e/fresh-browser.sh" "$root/build/ci"
+tests/e2e/run-e2e.sh "$root/build/ci"

@@ -34,12 +34,12 @@ void AutofillManager::startAutofill(const QString& from, PageMode mode, bool cle
         return;
     const TrustAnswer trust = platform_.checkTrust(true);
     if (!trust.trusted) {
-        setLastMessage(messages::refusal(trust.refusal));
+        setStatus(StatusKind::failed, messages::refusal(trust.refusal));
         return;
     }
     Rows rows = parseRows(from.toStdString());
     if (rows.empty()) {
-        setLastMessage(messages::noData());
+        setStatus(StatusKind::failed, messages::noData());
         return;
     }
 
@@ -64,14 +64,14 @@ void AutofillManager::startAutofill(const QString& from, PageMode mode, bool cle
     } catch (const std::system_error&) {
         // No thread for the run: nothing was typed, so hand the clipboard back and say so.
         shutdown();
-        setLastMessage(messages::systemError());
+        setStatus(StatusKind::failed, messages::systemError());
     }
 }
 
 void AutofillManager::stop() {
     gate_->running = false;
     setIsRunning(false);
-    setLastMessage(messages::stopped());
+    setStatus(StatusKind::stopped, messages::stopped());
     setCountdown(0);
     setProgress(0, 0);
 }
@@ -88,7 +88,7 @@ void AutofillManager::shutdown() {
     }
     if (wasRunning) {
         setIsRunning(false);
-        setLastMessage(messages::stopped());
+        setStatus(StatusKind::stopped, messages::stopped());
     }
     countdownTimer_.stop();
     setCountdown(0);
@@ -123,14 +123,14 @@ void AutofillManager::countdownTick() {
         return;
     }
     setCountdown(countdown_ - 1);
-    setLastMessage(messages::countdown(countdown_));
+    setStatus(StatusKind::countdown, messages::countdown(countdown_));
 }
 
 bool AutofillManager::isCurrentRun(std::uint64_t run) const { return gate_->currentRun.load() == run; }
 
 void AutofillManager::applyStatus(const QString& text) {
     if (isRunning_)
-        setLastMessage(text);
+        setStatus(StatusKind::progress, text);
 }
 
 void AutofillManager::applyProgress(int done, int total) {
@@ -140,9 +140,9 @@ void AutofillManager::applyProgress(int done, int total) {
 
 void AutofillManager::finishRun(const std::optional<QString>& failure, bool clear) {
     if (failure)
-        setLastMessage(*failure);
+        setStatus(StatusKind::failed, *failure);
     else if (isRunning_)
-        setLastMessage(messages::finished(clear));
+        setStatus(StatusKind::finished, messages::finished(clear));
     gate_->running = false;
     setIsRunning(false);
     setCountdown(0);
@@ -157,11 +157,16 @@ void AutofillManager::setIsRunning(bool value) {
     emit isRunningChanged(value);
 }
 
-void AutofillManager::setLastMessage(const QString& text) {
-    if (lastMessage_ == text)
-        return;
+void AutofillManager::setStatus(StatusKind kind, const QString& text) {
+    const bool kindChanged = statusKind_ != kind;
+    const bool textChanged = lastMessage_ != text;
+    statusKind_ = kind;
     lastMessage_ = text;
-    emit lastMessageChanged(text);
+    // Both are set before either is announced, so an observer of one reads both new.
+    if (kindChanged)
+        emit statusKindChanged(kind);
+    if (textChanged)
+        emit lastMessageChanged(text);
 }
 
 void AutofillManager::setCountdown(qint64 value) {

@@ -3,6 +3,7 @@
 #include "MainThreadQueue.h"
 #include "PageMode.h"
 #include "Platform.h"
+#include "StatusKind.h"
 
 #include <QObject>
 #include <QString>
@@ -23,6 +24,8 @@ class AutofillManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
     Q_PROPERTY(QString lastMessage READ lastMessage NOTIFY lastMessageChanged)
+    // Set together with lastMessage: what kind of text it is.
+    Q_PROPERTY(karvo::StatusKind statusKind READ statusKind NOTIFY statusKindChanged)
     Q_PROPERTY(qint64 countdown READ countdown NOTIFY countdownChanged)
     Q_PROPERTY(double startDelaySeconds READ startDelaySeconds WRITE setStartDelaySeconds NOTIFY
                    startDelaySecondsChanged)
@@ -46,6 +49,7 @@ public:
 
     bool isRunning() const { return isRunning_; }
     QString lastMessage() const { return lastMessage_; }
+    StatusKind statusKind() const { return statusKind_; }
     qint64 countdown() const { return countdown_; }
     double startDelaySeconds() const { return startDelaySeconds_; }
     double fieldDelaySeconds() const { return fieldDelaySeconds_; }
@@ -62,6 +66,7 @@ public:
 signals:
     void isRunningChanged(bool isRunning);
     void lastMessageChanged(const QString& lastMessage);
+    void statusKindChanged(karvo::StatusKind kind);
     void countdownChanged(qint64 countdown);
     void startDelaySecondsChanged(double seconds);
     void fieldDelaySecondsChanged(double seconds);
@@ -80,7 +85,7 @@ private:
 
     void startCountdown();
     void setIsRunning(bool value);
-    void setLastMessage(const QString& text);
+    void setStatus(StatusKind kind, const QString& text);
     void setCountdown(qint64 value);
     void setProgress(int done, int total);
 
@@ -91,6 +96,7 @@ private:
 
     bool isRunning_ = false;
     QString lastMessage_;
+    StatusKind statusKind_ = StatusKind::idle;
     qint64 countdown_ = 0;
     double startDelaySeconds_ = 5.0;
     double fieldDelaySeconds_ = 0.12;

@@ -124,7 +124,7 @@ ContentView::ContentView(Platform& platform, AppInfo info, std::function<void()>
     connectEngine();
     onClipboardChanged(clipboardMonitor_->clipboardContent());
     onRunningChanged(autofill_->isRunning());
-    status_->setMessage(autofill_->lastMessage());
+    status_->setStatus(autofill_->statusKind(), autofill_->lastMessage());
     updateHeightLimit();
 }
 
@@ -288,7 +288,9 @@ void ContentView::connectEngine() {
             &ContentView::onClipboardChanged);
     connect(tableLoader_, &PreviewTableLoader::loaded, this, &ContentView::showTable);
     connect(autofill_, &AutofillManager::isRunningChanged, this, &ContentView::onRunningChanged);
-    connect(autofill_, &AutofillManager::lastMessageChanged, status_, &StatusBox::setMessage);
+    const auto showStatus = [this] { status_->setStatus(autofill_->statusKind(), autofill_->lastMessage()); };
+    connect(autofill_, &AutofillManager::lastMessageChanged, this, showStatus);
+    connect(autofill_, &AutofillManager::statusKindChanged, this, showStatus);
     connect(autofill_, &AutofillManager::progressChanged, this, [this] {
         status_->setProgress(autofill_->isRunning(), autofill_->cellsDone(), autofill_->cellsTotal());
     });

@@ -11,12 +11,13 @@
 namespace karvo {
 
 StatusBox::StatusBox(QWidget* parent)
-    : RoundedPanel([](const QPalette& p) { return statusBackground(StatusTone::neutral, p); }, 8, parent),
+    : RoundedPanel([](const QPalette& p) { return statusBackground(StatusKind::idle, p); }, 8, parent),
       label_(new QLabel), progress_(new QProgressBar) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(6);
     label_->setFont(textFont(TextStyle::headline));
+    label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignCenter);
     label_->setWordWrap(true);
     // Keeps the box its full height while the message is empty.
@@ -30,11 +31,11 @@ StatusBox::StatusBox(QWidget* parent)
     layout->addWidget(progress_);
 }
 
-void StatusBox::setMessage(const QString& message) {
+void StatusBox::setStatus(StatusKind kind, const QString& message) {
     label_->setText(message);
     label_->setAccessibleName(message);
-    tone_ = statusTone(message);
-    setFill([tone = tone_](const QPalette& p) { return statusBackground(tone, p); });
+    kind_ = kind;
+    setFill([kind](const QPalette& p) { return statusBackground(kind, p); });
 }
 
 QString StatusBox::message() const { return label_->text(); }

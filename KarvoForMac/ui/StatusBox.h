@@ -8,16 +8,17 @@ class QProgressBar;
 
 namespace karvo {
 
-// The engine's last message on its status colour, with a slim bar of the cells done
+// The engine's last message on the colour of its kind, with a slim bar of the cells done
 // while a driver runs.
 class StatusBox : public RoundedPanel {
     Q_OBJECT
 public:
     explicit StatusBox(QWidget* parent = nullptr);
 
-    void setMessage(const QString& message);
+    // Shown as plain text: a copied cell quoted in a message never renders as markup.
+    void setStatus(StatusKind kind, const QString& message);
     QString message() const;
-    StatusTone tone() const { return tone_; }
+    StatusKind kind() const { return kind_; }
 
     // Shown only while running with cells to do.
     void setProgress(bool running, int done, int total);
@@ -26,7 +27,7 @@ public:
 private:
     QLabel* label_;
     QProgressBar* progress_;
-    StatusTone tone_ = StatusTone::neutral;
+    StatusKind kind_ = StatusKind::idle;
 };
 
 } // namespace karvo

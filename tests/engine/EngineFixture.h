@@ -71,7 +71,10 @@ protected:
         engine_ = std::make_unique<AutofillManager>(*desktop_);
         engine_->setStartDelaySeconds(0);
         QObject::connect(engine_.get(), &AutofillManager::lastMessageChanged,
-                         [this](const QString& text) { messages_.push_back(text); });
+                         [this, engine = engine_.get()](const QString& text) {
+                             messages_.push_back(text);
+                             kinds_.push_back(engine->statusKind());
+                         });
         QObject::connect(engine_.get(), &AutofillManager::runFinished, [this] { ++finished_; });
         QObject::connect(engine_.get(), &AutofillManager::progressChanged,
                          [this] { progress_.emplace_back(engine_->cellsDone(), engine_->cellsTotal()); });
@@ -99,6 +102,14 @@ protected:
     bool showed(const QString& text) const {
         return std::find(messages_.begin(), messages_.end(), text) != messages_.end();
     }
+    // Shown with that kind at some point.
+    bool showedAs(StatusKind kind, const QString& text) const {
+        for (std::size_t i = 0; i < messages_.size(); ++i) {
+            if (messages_[i] == text && kinds_[i] == kind)
+                return true;
+        }
+        return false;
+    }
     std::string value(const std::string& id) const {
         return desktop_->withPage([&](SimPage& page) { return page.value(id); });
     }
@@ -113,6 +124,7 @@ protected:
     }
 
     std::vector<QString> messages_;
+    std::vector<StatusKind> kinds_; // the kind each message came with
     std::vector<std::pair<int, int>> progress_;
 
 private:

@@ -22,6 +22,7 @@ TEST_F(FillRun, UntrustedStartIsRefusedWithTheStandardOrThePlatformsText) {
     sim().setTrusted(false);
     start("1", PageMode::automatic);
     EXPECT_EQ(message(), "กรุณาอนุญาต Accessibility ใน System Settings > Privacy & Security");
+    EXPECT_EQ(engine().statusKind(), StatusKind::failed);
     EXPECT_FALSE(engine().isRunning());
     EXPECT_EQ(engine().countdown(), 0);
 
@@ -36,6 +37,7 @@ TEST_F(FillRun, TextWithoutRowsStartsNothing) {
     for (const char* text : {"", "   ", "\n", "\t"}) {
         start(text, PageMode::sequential);
         EXPECT_EQ(message(), "ไม่พบข้อมูลสำหรับกรอก") << '"' << text << '"';
+        EXPECT_EQ(engine().statusKind(), StatusKind::failed);
         EXPECT_FALSE(engine().isRunning());
     }
     EXPECT_TRUE(sim().log().empty());
@@ -139,6 +141,7 @@ TEST_P(DriverChoice, FollowsModeAndPage) {
     case Decision::sequential:
         EXPECT_EQ(sim().keys(), (Log{"⌘A", "⌘V", "Tab"}));
         EXPECT_EQ(message(), "เสร็จสิ้น");
+        EXPECT_EQ(engine().statusKind(), StatusKind::finished);
         break;
     case Decision::table:
         EXPECT_EQ(sim().keys(), (Log{"⌘A", "⌘V"}));
@@ -148,6 +151,7 @@ TEST_P(DriverChoice, FollowsModeAndPage) {
     case Decision::refused:
         EXPECT_TRUE(sim().keys().empty());
         EXPECT_EQ(engine().lastMessage(), noScoreCell);
+        EXPECT_EQ(engine().statusKind(), StatusKind::failed);
         break;
     }
     EXPECT_EQ(sim().pasteboard(), "user");
@@ -214,6 +218,7 @@ TEST_F(FillRun, CountdownTickEndsBelowOne) {
     EXPECT_EQ(engine().countdown(), 1);
     engine().countdownTick();
     EXPECT_EQ(message(), "เริ่มใน 0 วินาที...");
+    EXPECT_EQ(engine().statusKind(), StatusKind::countdown);
     engine().countdownTick();
     EXPECT_EQ(engine().countdown(), 0);
     EXPECT_EQ(message(), "เริ่มใน 0 วินาที...");

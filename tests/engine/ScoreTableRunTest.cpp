@@ -45,8 +45,9 @@ TEST_F(ScoreTableRun, RoadOfTheOverviewFillsSixCellsAndPutsTheClipboardBack) {
             EXPECT_EQ(value(characteristicsInput(row, column)), expected) << row << "," << column;
         }
     }
-    EXPECT_TRUE(showed(QStringLiteral("กำลังกรอกหัวข้อ 1, 2, 5...")));
+    EXPECT_TRUE(showedAs(StatusKind::progress, QStringLiteral("กำลังกรอกหัวข้อ 1, 2, 5...")));
     EXPECT_EQ(message(), "เสร็จสิ้น");
+    EXPECT_EQ(engine().statusKind(), StatusKind::finished);
     EXPECT_FALSE(engine().isRunning());
     EXPECT_EQ(sim().pasteboard(), copied);
     EXPECT_EQ(sim().pasteboardKind(), PasteboardContent::userText);
@@ -176,6 +177,7 @@ TEST_P(ScoreTablePlanRefused, ShowsItsMessageAndTypesNothing) {
     run(c.copied, PageMode::scoreTable);
 
     EXPECT_EQ(message(), c.expected);
+    EXPECT_EQ(engine().statusKind(), StatusKind::failed);
     EXPECT_TRUE(sim().keys().empty());
     EXPECT_EQ(sim().pasteboard(), "user");
     EXPECT_EQ(sim().log().back(), "write user (user)");

@@ -23,6 +23,7 @@ TEST_F(StopRun, DuringTheCountdownSkipsTheDriverAndStillRestores) {
     engine().stop();
     EXPECT_FALSE(engine().isRunning());
     EXPECT_EQ(message(), "หยุดแล้ว");
+    EXPECT_EQ(engine().statusKind(), StatusKind::stopped);
     EXPECT_EQ(engine().countdown(), 0);
 
     sim().releaseHeld();

@@ -167,7 +167,7 @@ TEST_F(ContentViewTest, ControlsFollowTheEngineWhileIdleAndRunning) {
     controls().stopButton()->click();
     EXPECT_TRUE(idleStates());
     EXPECT_EQ(view->statusBox()->message(), QStringLiteral("หยุดแล้ว"));
-    EXPECT_EQ(view->statusBox()->tone(), StatusTone::stopped);
+    EXPECT_EQ(view->statusBox()->kind(), StatusKind::stopped);
 }
 
 TEST_F(ContentViewTest, AFillRunShowsProgressThenFinishesGreen) {
@@ -186,7 +186,7 @@ TEST_F(ContentViewTest, AFillRunShowsProgressThenFinishesGreen) {
 
     sim.releaseHeld();
     EXPECT_TRUE(QTest::qWaitFor([&] { return finishedWith(QStringLiteral("เสร็จสิ้น")); }));
-    EXPECT_EQ(view->statusBox()->tone(), StatusTone::finished);
+    EXPECT_EQ(view->statusBox()->kind(), StatusKind::finished);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_TRUE(idleStates());
 }
@@ -196,7 +196,7 @@ TEST_F(ContentViewTest, StartHandsTheRawTextAndTheStoredModeToTheEngine) {
     // Start works without data: the engine answers.
     controls().startButton()->click();
     EXPECT_EQ(view->statusBox()->message(), QStringLiteral("ไม่พบข้อมูลสำหรับกรอก"));
-    EXPECT_EQ(view->statusBox()->tone(), StatusTone::neutral);
+    EXPECT_EQ(view->statusBox()->kind(), StatusKind::failed);
 
     // Stored after the window was built: read again at the click. With the score-table
     // mode and no score field at the cursor, the engine refuses with its cursor message.
@@ -205,6 +205,7 @@ TEST_F(ContentViewTest, StartHandsTheRawTextAndTheStoredModeToTheEngine) {
     controls().startButton()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->autofill().isRunning(); }));
     EXPECT_TRUE(view->statusBox()->message().startsWith(QStringLiteral("ไม่พบช่องคะแนนที่เคอร์เซอร์")));
+    EXPECT_EQ(view->statusBox()->kind(), StatusKind::failed); // though it says "เริ่มใน"
     EXPECT_TRUE(sim.keys().empty());
 }
 
@@ -240,7 +241,7 @@ TEST_F(ContentViewTest, ClearConfirmationCountsRowsAndOnlyClearStarts) {
     buttonNamed(*confirm, QStringLiteral("ล้าง"))->click();
     EXPECT_TRUE(view->autofill().isRunning());
     EXPECT_TRUE(QTest::qWaitFor([&] { return finishedWith(QStringLiteral("ล้างข้อมูลเสร็จสิ้น")); }));
-    EXPECT_EQ(view->statusBox()->tone(), StatusTone::finished);
+    EXPECT_EQ(view->statusBox()->kind(), StatusKind::finished);
     // The two cells copied at confirmation are erased; nothing is pasted.
     const auto keys = sim.keys();
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "Delete"), 2);

@@ -2,52 +2,69 @@
 #include "ContentLayout.h"
 #include "PageModePreference.h"
 #include "PreviewLayout.h"
+#include "StatusBox.h"
 #include "StatusColour.h"
 #include "Theme.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QSettings>
+#include <QTextDocument>
 
 namespace karvo {
 namespace {
 
-TEST(StatusColour, FirstMatchingWordAnywhereInTheTextWins) {
-    const struct {
-        const char* message;
-        StatusTone tone;
-    } cases[] = {
-        {"เสร็จสิ้น", StatusTone::finished},
-        {"ล้างข้อมูลเสร็จสิ้น", StatusTone::finished},
-        {"เริ่มใน 3 วินาที...", StatusTone::countdown},
-        {"กำลังกรอกหัวข้อ 1, 2, 5...", StatusTone::working},
-        {"หยุดแล้ว", StatusTone::stopped},
-        // The cursor-field failure mentions "เริ่มใน" in its middle: orange.
-        {"ไม่พบช่องคะแนนที่เคอร์เซอร์ คลิกช่องหัวข้อแรกของแถวที่จะเริ่มใน Chrome แล้วกดเริ่มใหม่", StatusTone::countdown},
-        // Earlier rows of the table win over later ones.
-        {"หยุดแล้ว เสร็จสิ้น", StatusTone::finished},
-        {"กำลังหยุด", StatusTone::working},
-        {"หยุด เริ่มใน", StatusTone::countdown},
-        {"", StatusTone::neutral},
-        {"กรุณาอนุญาต Accessibility ใน System Settings > Privacy & Security", StatusTone::neutral},
-        {"ไม่พบข้อมูลสำหรับกรอก", StatusTone::neutral},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        EXPECT_EQ(statusTone(QString::fromUtf8(c.message)), c.tone);
-    }
-}
-
-TEST(StatusColour, BackgroundsAreTheNamedColoursAtTheirOpacity) {
+// The box takes its colour from the status kind, whatever words the text holds.
+TEST(StatusColour, StatusBoxIsColouredByKindNotByText) {
     const QPalette light = lightPalette();
     const SystemColours colours = systemColours(light);
-    EXPECT_EQ(statusBackground(StatusTone::finished, light), withOpacity(colours.green, 0.2));
-    EXPECT_EQ(statusBackground(StatusTone::countdown, light), withOpacity(colours.orange, 0.2));
-    EXPECT_EQ(statusBackground(StatusTone::working, light), withOpacity(colours.blue, 0.2));
-    EXPECT_EQ(statusBackground(StatusTone::stopped, light), withOpacity(colours.red, 0.2));
-    EXPECT_EQ(statusBackground(StatusTone::neutral, light), withOpacity(colours.gray, 0.1));
-    EXPECT_NE(statusBackground(StatusTone::finished, darkPalette()),
-              statusBackground(StatusTone::finished, light));
+    const QColor green = withOpacity(colours.green, 0.2);
+    const QColor orange = withOpacity(colours.orange, 0.2);
+    const QColor blue = withOpacity(colours.blue, 0.2);
+    const QColor red = withOpacity(colours.red, 0.2);
+    const QColor grey = withOpacity(colours.gray, 0.1);
+    const struct {
+        StatusKind kind;
+        const char* message;
+        QColor colour;
+    } cases[] = {
+        {StatusKind::finished, "เสร็จสิ้น", green},
+        {StatusKind::finished, "ล้างข้อมูลเสร็จสิ้น", green},
+        {StatusKind::finished, "เสร็จสิ้น (ตรวจค่าไม่ได้ 3 ช่อง)", green},
+        {StatusKind::countdown, "เริ่มใน 3 วินาที...", orange},
+        {StatusKind::progress, "กำลังกรอกหัวข้อ 1, 2, 5...", blue},
+        {StatusKind::stopped, "หยุดแล้ว", red},
+        // The cursor-field failure mentions "เริ่มใน" in its middle: still the failure colour.
+        {StatusKind::failed, "ไม่พบช่องคะแนนที่เคอร์เซอร์ คลิกช่องหัวข้อแรกของแถวที่จะเริ่มใน Chrome แล้วกดเริ่มใหม่", red},
+        {StatusKind::failed, "กรุณาอนุญาต Accessibility ใน System Settings > Privacy & Security", red},
+        {StatusKind::failed, "ไม่พบข้อมูลสำหรับกรอก", red},
+        {StatusKind::failed, "กำลังเสร็จสิ้น", red},
+        {StatusKind::idle, "", grey},
+    };
+    StatusBox box;
+    box.setPalette(light);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        box.setStatus(c.kind, QString::fromUtf8(c.message));
+        EXPECT_EQ(box.kind(), c.kind);
+        EXPECT_EQ(box.currentFill(), c.colour);
+        EXPECT_EQ(statusBackground(c.kind, light), c.colour);
+    }
+    EXPECT_NE(statusBackground(StatusKind::finished, darkPalette()),
+              statusBackground(StatusKind::finished, light));
+}
+
+// A copied cell quoted in a message is shown as typed, never as markup.
+TEST(StatusColour, StatusTextIsShownLiterally) {
+    StatusBox box;
+    const QString message = QStringLiteral("แถวที่ 1 หัวข้อ 2: \"<b>2</b>\" เว็บไม่รับ (ต้องเป็นตัวเลขไม่เกิน 3)");
+    ASSERT_TRUE(Qt::mightBeRichText(message));
+    box.setStatus(StatusKind::failed, message);
+    const auto* label = box.findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box.message(), message);
 }
 
 TEST(PreviewLayout, NumberColumnGrowsTenPointsADigitOfTheRowCount) {

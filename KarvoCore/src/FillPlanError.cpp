@@ -1,4 +1,4 @@
-#include "KarvoCore/FillPlan.h"
+#include "KarvoCore/FillPlanError.h"
 
 namespace karvo {
 

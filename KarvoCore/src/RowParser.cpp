@@ -1,92 +1,111 @@
-#include "KarvoCore/FillPlan.h"
+#include "KarvoCore/Rows.h"
 
+#include "RowsStorage.h"
 #include "WhiteSpaceSplit.h"
 
-#include <algorithm>
 #include <cstring>
 
-// Tab, LF and CR are grapheme clusters of their own (CR LF is one cluster, which becomes one LF), and in
-// UTF-8 their bytes never occur inside another character, so the tabular mode splits bytes; ill-formed
-// bytes simply stay in their cell.
+// Tab, LF and CR are grapheme clusters of their own (CR LF is one cluster, one line break), and in UTF-8
+// their bytes never occur inside another character, so the tabular mode splits bytes; ill-formed bytes
+// simply stay in their cell.
 
 namespace karvo {
 namespace {
 
-const char* findByte(const char* from, const char* end, char c) {
-    if (from == end)
-        return end;
-    const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
-    return hit ? static_cast<const char*>(hit) : end;
+bool contains(std::string_view text, char c) { return std::memchr(text.data(), c, text.size()) != nullptr; }
+
+bool isTabular(std::string_view text) {
+    return !text.empty() && (contains(text, '\t') || contains(text, '\n') || contains(text, '\r'));
 }
 
-bool contains(std::string_view text, char c) {
-    return findByte(text.data(), text.data() + text.size(), c) != text.data() + text.size();
+// Trailing rows without text are the line breaks and tabs after the last byte of text, from the first
+// line break on: cutting the text there drops them and keeps the empty cells that end the last row.
+std::string_view withoutTrailingEmptyRows(std::string_view text) {
+    const std::size_t last = text.find_last_not_of("\t\n\r");
+    if (last == std::string_view::npos)
+        return {};
+    return text.substr(0, text.find_first_of("\n\r", last));
 }
 
-// CR LF becomes LF, then every remaining CR becomes LF.
-std::string normaliseLineBreaks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p != end) {
-        const char* cr = findByte(p, end, '\r');
-        out.append(p, cr);
-        if (cr == end)
-            break;
-        out.push_back('\n');
-        p = cr + 1;
-        if (p != end && *p == '\n')
-            ++p;
+struct Separators {
+    std::size_t tabs = 0, lineFeeds = 0, carriageReturns = 0, lineBreaks = 0;
+};
+
+// One pass the compiler can vectorise, so that the storage is sized exactly before it is filled.
+Separators countSeparators(std::string_view text) {
+    Separators n;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t lineFeedsAfterCarriageReturn = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        n.tabs += p[i] == '\t';
+        n.lineFeeds += p[i] == '\n';
+        n.carriageReturns += p[i] == '\r';
     }
-    return out;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        lineFeedsAfterCarriageReturn += (p[i] == '\n') & (p[i - 1] == '\r');
+    n.lineBreaks = n.lineFeeds + n.carriageReturns - lineFeedsAfterCarriageReturn;
+    return n;
+}
+
+bool isSeparator(unsigned char c) {
+    constexpr unsigned mask = 1u << '\t' | 1u << '\n' | 1u << '\r';
+    return c <= '\r' && (mask >> c & 1u);
 }
 
 Rows splitTabular(std::string_view text) {
-    Rows rows;
+    const Separators n = countSeparators(text);
+    const std::size_t rows = n.lineBreaks + 1;
+    auto storage = std::make_shared<RowsStorage>();
+    storage->text.resize(text.size() - n.tabs - n.lineFeeds - n.carriageReturns);
+    storage->cellEnds.reserve(n.tabs + rows);
+    storage->rowEnds.reserve(rows);
+
+    char* const begin = storage->text.data();
+    char* out = begin;
     const char* p = text.data();
-    const char* end = p + text.size();
-    std::size_t width = 1;
-    for (;;) {
-        const char* eol = findByte(p, end, '\n');
-        Row row;
-        row.reserve(width);
-        for (const char* cell = p;;) {
-            const char* tab = findByte(cell, eol, '\t');
-            row.emplace_back(cell, tab);
-            if (tab == eol)
-                break;
-            cell = tab + 1;
+    const char* const end = p + text.size();
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (!isSeparator(static_cast<unsigned char>(c))) [[likely]] {
+            *out++ = c;
+            continue;
         }
-        width = row.size();
-        rows.push_back(std::move(row));
-        if (eol == end)
-            break;
-        p = eol + 1;
+        storage->cellEnds.push_back(static_cast<std::size_t>(out - begin));
+        if (c == '\t')
+            continue;
+        storage->rowEnds.push_back(storage->cellEnds.size());
+        if (c == '\r' && p + 1 != end && p[1] == '\n')
+            ++p;
     }
-    return rows;
+    storage->cellEnds.push_back(static_cast<std::size_t>(out - begin));
+    storage->rowEnds.push_back(storage->cellEnds.size());
+    return Rows(std::move(storage));
 }
 
-void dropTrailingEmptyRows(Rows& rows) {
-    auto isEmpty = [](const Row& row) {
-        return std::all_of(row.begin(), row.end(), [](const std::string& cell) { return cell.empty(); });
-    };
-    while (!rows.empty() && isEmpty(rows.back()))
-        rows.pop_back();
+Rows splitSingleLine(std::string_view text) {
+    const std::vector<std::string_view> pieces = splitAtWhiteSpace(text);
+    if (pieces.empty())
+        return {};
+    std::size_t bytes = 0;
+    for (std::string_view piece : pieces)
+        bytes += piece.size();
+    RowsBuilder builder;
+    builder.reserve(bytes, pieces.size(), 1);
+    for (std::string_view piece : pieces)
+        builder.addCell(piece);
+    builder.endRow();
+    return std::move(builder).build();
 }
 
 } // namespace
 
 Rows parseRows(std::string_view text) {
-    Rows rows;
-    if (contains(text, '\r'))
-        rows = splitTabular(normaliseLineBreaks(text));
-    else if (contains(text, '\n') || contains(text, '\t'))
-        rows = splitTabular(text);
-    else
-        rows.push_back(splitAtWhiteSpace(text));
-    dropTrailingEmptyRows(rows);
-    return rows;
+    if (!isTabular(text))
+        return splitSingleLine(text);
+    const std::string_view kept = withoutTrailingEmptyRows(text);
+    if (kept.empty())
+        return {};
+    return splitTabular(kept);
 }
 
 } // namespace karvo

@@ -1,4 +1,6 @@
-#include "KarvoCore/FillPlan.h"
+#include "KarvoCore/ScoreTable.h"
+
+#include "AsciiDigit.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,14 +9,12 @@
 namespace karvo {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // ASCII digits with an optional leading sign, fitting int64; leading zeros are fine.
 std::optional<std::int64_t> parseInteger(std::string_view text) {
     std::string_view digits = text;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
         digits.remove_prefix(1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit))
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isAsciiDigit))
         return std::nullopt;
     // from_chars takes a minus sign but no plus sign.
     const char* begin = text.front() == '-' ? text.data() : digits.data();

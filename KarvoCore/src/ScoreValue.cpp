@@ -1,7 +1,9 @@
 #include "KarvoCore/ScoreValue.h"
 
+#include "AsciiDigit.h"
+#include "Utf8.h"
+
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <charconv>
@@ -11,32 +13,20 @@
 namespace karvo {
 namespace {
 
-const std::uint8_t* bytes(std::string_view text) {
-    return reinterpret_cast<const std::uint8_t*>(text.data());
-}
-
 // An ill-formed sequence decodes to a negative value, which is no space separator.
-bool isSpaceSeparator(UChar32 c) { return c == '\t' || (c >= 0 && u_charType(c) == U_SPACE_SEPARATOR); }
+bool isSpaceSeparator(int c) { return c == '\t' || (c >= 0 && u_charType(c) == U_SPACE_SEPARATOR); }
 
 std::size_t leadingSpaceBytes(std::string_view text) {
-    const auto window = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), 4));
-    std::int32_t i = 0;
-    UChar32 c = 0;
-    U8_NEXT(bytes(text), i, window, c);
-    return isSpaceSeparator(c) ? static_cast<std::size_t>(i) : 0;
+    const Utf8Scalar first = firstScalar(text);
+    return isSpaceSeparator(first.value) ? first.length : 0;
 }
 
 std::size_t trailingSpaceBytes(std::string_view text) {
-    const auto window = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), 4));
-    const std::string_view tail = text.substr(text.size() - static_cast<std::size_t>(window));
-    std::int32_t i = window;
-    UChar32 c = 0;
-    U8_PREV(bytes(tail), 0, i, c);
-    return isSpaceSeparator(c) ? static_cast<std::size_t>(window - i) : 0;
+    const Utf8Scalar last = lastScalar(text);
+    return isSpaceSeparator(last.value) ? last.length : 0;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHexDigit(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 template <class Predicate>
 std::size_t countWhile(std::string_view text, Predicate p) {
@@ -65,7 +55,7 @@ struct NumberParts {
 };
 
 std::optional<NumberParts> splitNumber(std::string_view number, bool hex) {
-    const auto mantissaDigit = hex ? isHexDigit : isDigit;
+    const auto mantissaDigit = hex ? isHexDigit : isAsciiDigit;
     NumberParts parts;
     std::size_t pos = countWhile(number, mantissaDigit);
     parts.integer = number.substr(0, pos);
@@ -80,7 +70,7 @@ std::optional<NumberParts> splitNumber(std::string_view number, bool hex) {
         ++pos;
         if (pos < number.size() && (number[pos] == '+' || number[pos] == '-'))
             parts.negativeExponent = number[pos++] == '-';
-        const std::string_view digits = number.substr(pos, countWhile(number.substr(pos), isDigit));
+        const std::string_view digits = number.substr(pos, countWhile(number.substr(pos), isAsciiDigit));
         if (digits.empty())
             return std::nullopt;
         for (char d : digits)

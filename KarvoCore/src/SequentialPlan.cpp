@@ -1,4 +1,6 @@
-#include "KarvoCore/FillPlan.h"
+#include "KarvoCore/SequentialPlan.h"
+
+#include "KarvoCore/FillPlanError.h"
 
 namespace karvo {
 
@@ -6,12 +8,12 @@ std::vector<FillStep> makeSequentialPlan(const Rows& rows, bool clear) {
     if (rows.empty())
         throw FillPlanError::noData();
     std::vector<FillStep> steps;
-    for (const Row& row : rows) {
-        for (const std::string& cell : row) {
+    for (const Row row : rows) {
+        for (const std::string_view cell : row) {
             if (clear)
                 steps.push_back(FillStep::clear());
             else if (!cell.empty())
-                steps.push_back(FillStep::paste(cell));
+                steps.push_back(FillStep::paste(std::string(cell)));
             steps.push_back(FillStep::tab());
         }
     }

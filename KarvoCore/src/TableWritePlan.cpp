@@ -1,4 +1,6 @@
-#include "KarvoCore/FillPlan.h"
+#include "KarvoCore/TableWritePlan.h"
+
+#include "KarvoCore/FillPlanError.h"
 #include "KarvoCore/ScoreValue.h"
 
 #include <algorithm>
@@ -37,25 +39,30 @@ std::vector<CellWrite> makeTableWrites(const Rows& rows, const std::vector<std::
         throw FillPlanError::noTickedColumns();
 
     for (std::size_t k = 0; k < rows.size(); ++k)
-        if (rows[k].size() != columns.size())
+        if (const Row row = rows[k]; row.size() != columns.size())
             throw FillPlanError::columnCountMismatch(static_cast<std::int64_t>(k + 1),
-                                                     static_cast<std::int64_t>(rows[k].size()),
+                                                     static_cast<std::int64_t>(row.size()),
                                                      static_cast<std::int64_t>(columns.size()));
 
     if (!clear)
-        for (std::size_t k = 0; k < rows.size(); ++k)
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const Row row = rows[k];
             for (std::size_t i = 0; i < columns.size(); ++i)
-                if (const std::string& cell = rows[k][i]; !cell.empty() && !isAcceptedScore(cell))
-                    throw FillPlanError::invalidValue(static_cast<std::int64_t>(k + 1), columns[i], cell);
+                if (const std::string_view cell = row[i]; !cell.empty() && !isAcceptedScore(cell))
+                    throw FillPlanError::invalidValue(static_cast<std::int64_t>(k + 1), columns[i],
+                                                      std::string(cell));
+        }
 
     checkRowsFit(startRow, rows.size());
 
     std::vector<CellWrite> writes;
     writes.reserve(rows.size() * columns.size());
-    for (std::size_t k = 0; k < rows.size(); ++k)
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const Row row = rows[k];
         for (std::size_t i = 0; i < columns.size(); ++i)
-            writes.push_back(
-                {{startRow + static_cast<std::int64_t>(k), columns[i]}, clear ? std::string() : rows[k][i]});
+            writes.push_back({{startRow + static_cast<std::int64_t>(k), columns[i]},
+                              clear ? std::string() : std::string(row[i])});
+    }
     return writes;
 }
 

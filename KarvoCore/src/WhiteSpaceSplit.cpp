@@ -1,10 +1,11 @@
 #include "WhiteSpaceSplit.h"
 
+#include "Utf8.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -18,29 +19,27 @@ namespace {
 // Ill-formed UTF-8 is kept byte for byte in its cell: its bytes are never white space. ICU reads an
 // ill-formed sequence as U+FFFD, so it forms (or joins) an ordinary non-space character.
 bool startsWithWhiteSpace(std::string_view text, std::size_t at) {
-    const auto available = static_cast<std::int32_t>(std::min<std::size_t>(text.size() - at, 4));
-    std::int32_t i = 0;
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data() + at), i, available, c);
+    const int c = firstScalar(text.substr(at)).value;
     return c >= 0 && u_isUWhiteSpace(c);
 }
 
 // Walks the characters, each from a boundary to the next, and cuts the text at the white-space ones.
 template <class NextBoundary, class IsWhiteSpaceAt>
-Row splitAtWhiteSpace(std::string_view text, NextBoundary nextBoundary, IsWhiteSpaceAt isWhiteSpaceAt) {
-    Row pieces;
+std::vector<std::string_view> splitAtWhiteSpace(std::string_view text, NextBoundary nextBoundary,
+                                                IsWhiteSpaceAt isWhiteSpaceAt) {
+    std::vector<std::string_view> pieces;
     std::size_t pieceStart = 0;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t next = nextBoundary(at);
         if (isWhiteSpaceAt(at)) {
             if (pieceStart < at)
-                pieces.emplace_back(text.substr(pieceStart, at - pieceStart));
+                pieces.push_back(text.substr(pieceStart, at - pieceStart));
             pieceStart = next;
         }
         at = next;
     }
     if (pieceStart < text.size())
-        pieces.emplace_back(text.substr(pieceStart));
+        pieces.push_back(text.substr(pieceStart));
     return pieces;
 }
 
@@ -49,7 +48,7 @@ bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-Row splitAsciiAtWhiteSpace(std::string_view text) {
+std::vector<std::string_view> splitAsciiAtWhiteSpace(std::string_view text) {
     static const auto whiteSpace = [] {
         std::array<bool, 128> table{};
         for (UChar32 c = 0; c < 128; ++c)
@@ -64,12 +63,7 @@ Row splitAsciiAtWhiteSpace(std::string_view text) {
 // Used when ICU cannot give a break iterator, and for text beyond ICU's 32-bit offsets: every scalar
 // (or ill-formed sequence) is then its own character.
 std::size_t nextScalar(std::string_view text, std::size_t at) {
-    const auto available = static_cast<std::int32_t>(std::min<std::size_t>(text.size() - at, 4));
-    std::int32_t i = 0;
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data() + at), i, available, c);
-    (void)c;
-    return at + static_cast<std::size_t>(std::max<std::int32_t>(i, 1));
+    return at + firstScalar(text.substr(at)).length;
 }
 
 struct UTextCloser {
@@ -78,7 +72,7 @@ struct UTextCloser {
 
 } // namespace
 
-Row splitAtWhiteSpace(std::string_view line) {
+std::vector<std::string_view> splitAtWhiteSpace(std::string_view line) {
     if (isAscii(line))
         return splitAsciiAtWhiteSpace(line);
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "KarvoCore/FillPlan.h"
-
 #include <string_view>
+#include <vector>
 
 namespace karvo {
 
-// Splits one line at its white-space characters and drops the empty pieces. A character is an
-// extended grapheme cluster; it is white space when its first scalar has the White_Space property,
-// so a space carrying a combining mark still separates. The text must hold no CR, LF or tab.
-Row splitAtWhiteSpace(std::string_view line);
+// Splits one line at its white-space characters and drops the empty pieces, which view the line. A
+// character is an extended grapheme cluster; it is white space when its first scalar has the
+// White_Space property, so a space carrying a combining mark still separates. The text must hold no
+// CR, LF or tab.
+std::vector<std::string_view> splitAtWhiteSpace(std::string_view line);
 
 } // namespace karvo

@@ -1,4 +1,4 @@
-#include "KarvoCore/FillPlan.h"
+#include "KarvoCore/Rows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "KarvoCore/FillPlan.h"
+#include "KarvoCore/ScoreTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "KarvoCore/FillPlan.h"
+#include "KarvoCore/SequentialPlan.h"
+#include "KarvoCore/FillPlanError.h"
 
 #include <gtest/gtest.h>
 

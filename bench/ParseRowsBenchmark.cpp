@@ -1,6 +1,7 @@
-// parseRows against the speed limit of a splitter: a plain memchr split of the same text into the same
-// rows of strings, and a memchr scan that only counts the cells. Prints throughput and the ratios.
-#include "KarvoCore/FillPlan.h"
+// parseRows against the speed limit of a splitter: a plain memchr split of the same text into rows of
+// strings (a vector of strings a row), and a memchr scan that only counts the cells. Prints throughput
+// and the ratios, then the memory that parsed rows hold per byte of a 10 MB tabular text.
+#include "KarvoCore/Rows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr std::size_t MB = 1024 * 1024;
+
+using StringRows = std::vector<std::vector<std::string>>;
 
 // Deterministic scores, eight to a row, as a spreadsheet copies them.
 std::string scoreText(std::size_t size, const char* cellSeparator, const char* rowSeparator) {
@@ -37,6 +40,18 @@ std::string scoreText(std::size_t size, const char* cellSeparator, const char* r
     return text;
 }
 
+// The densest cells a spreadsheet gives: one digit each, ten to a row.
+std::string digitText(std::size_t size) {
+    std::string text;
+    text.reserve(size + 32);
+    for (std::size_t row = 0; text.size() < size; ++row)
+        for (std::size_t column = 0; column < 10; ++column) {
+            text += static_cast<char>('0' + (row * 7 + column * 3) % 4);
+            text += column < 9 ? '\t' : '\n';
+        }
+    return text;
+}
+
 std::string thaiLine(std::size_t size) {
     static const char* const words[] = {"สมชาย", "ใจดี", "๙๐", "ก่า", "e\u0301", "85"};
     std::string text;
@@ -53,15 +68,15 @@ const char* findByte(const char* from, const char* end, char c) {
     return hit ? static_cast<const char*>(hit) : end;
 }
 
-// The same tabular result as parseRows, with nothing but memchr (text without CR).
-karvo::Rows memchrSplit(std::string_view text) {
-    karvo::Rows rows;
+// The same tabular cells as parseRows, with nothing but memchr (text without CR).
+StringRows memchrSplit(std::string_view text) {
+    StringRows rows;
     const char* p = text.data();
     const char* end = p + text.size();
     std::size_t width = 1;
     while (p != end) {
         const char* eol = findByte(p, end, '\n');
-        karvo::Row& row = rows.emplace_back();
+        std::vector<std::string>& row = rows.emplace_back();
         row.reserve(width);
         for (const char* cell = p;;) {
             const char* tab = findByte(cell, eol, '\t');
@@ -76,9 +91,9 @@ karvo::Rows memchrSplit(std::string_view text) {
     return rows;
 }
 
-// The same single-line result for ASCII text split at spaces only.
-karvo::Row memchrSplitSpaces(std::string_view text) {
-    karvo::Row row;
+// The same single-line cells for ASCII text split at spaces only.
+std::vector<std::string> memchrSplitSpaces(std::string_view text) {
+    std::vector<std::string> row;
     const char* p = text.data();
     const char* end = p + text.size();
     while (p != end) {
@@ -138,6 +153,46 @@ private:
     };
     std::map<std::string, Rate> rates;
 };
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+// Heap bytes in use as glibc counts them: allocated chunks with their headers, and mapped blocks.
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+#else
+std::size_t heapInUse() { return 0; }
+#endif
+
+template <class Parse>
+std::size_t heapHeldBy(const std::string& text, Parse parse) {
+    const std::size_t before = heapInUse();
+    const auto result = parse(text);
+    const std::size_t held = heapInUse() - before;
+    benchmark::DoNotOptimize(result);
+    return held;
+}
+
+// What the parsed rows keep once parsing is done, per byte of text, measured by the allocator; for Rows
+// also by the capacities it reports. The memchr split holds the cells as the former rows of strings did.
+void printMemory() {
+    const struct {
+        const char* name;
+        std::string text;
+    } texts[] = {{"tabular_10MB", scoreText(10 * MB, "\t", "\n")},
+                 {"tabular_digits_10MB", digitText(10 * MB)}};
+    std::printf(
+        "\nmemory held after parsing, per byte of text (heap in use by glibc's count, headers included)\n");
+    std::printf("%-24s %14s %18s %20s\n", "text", "parseRows", "parseRows by size", "memchr split");
+    for (const auto& t : texts) {
+        const double bytes = static_cast<double>(t.text.size());
+        const std::size_t rowsHeld = heapHeldBy(t.text, karvo::parseRows);
+        const std::size_t capacities = karvo::parseRows(t.text).memoryBytes();
+        const std::size_t splitHeld = heapHeldBy(t.text, memchrSplit);
+        std::printf("%-24s %14.2f %18.2f %20.2f\n", t.name, rowsHeld / bytes, capacities / bytes,
+                    splitHeld / bytes);
+    }
+}
 
 } // namespace
 
@@ -206,6 +261,7 @@ int main(int argc, char** argv) {
                     number("%.0f%%", split > 0 ? 100 * parse / split : 0).c_str(),
                     number("%.0f%%", 100 * parse / count).c_str());
     }
+    printMemory();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,5 @@
 #include "FuzzCheck.h"
-#include "KarvoCore/FillPlan.h"
+#include "KarvoCore/Rows.h"
 
 #include <cstdint>
 #include <string>
@@ -22,7 +22,7 @@ std::string normalised(std::string_view text) {
 }
 
 bool hasText(const karvo::Row& row) {
-    for (const std::string& cell : row)
+    for (const std::string_view cell : row)
         if (!cell.empty())
             return true;
     return false;
@@ -35,6 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const karvo::Rows rows = karvo::parseRows(text);
 
     FUZZ_CHECK(rows.empty() || hasText(rows.back()));
+    // The same cells built one by one are the same rows, and a copy keeps them.
+    karvo::RowsBuilder builder;
+    for (const karvo::Row row : rows) {
+        for (const std::string_view cell : row)
+            builder.addCell(cell);
+        builder.endRow();
+    }
+    const karvo::Rows rebuilt = std::move(builder).build();
+    FUZZ_CHECK(rebuilt == rows);
+    const karvo::Rows copy = rows;
+    FUZZ_CHECK(copy == rows && copy.memoryBytes() == rows.memoryBytes());
     const std::string plain = normalised(text);
     if (plain.find_first_of("\t\n") != std::string::npos) {
         // Joined again, the rows give the text back up to the dropped trailing separators.
@@ -54,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // One row of non-empty pieces, each taken in order from the text.
         FUZZ_CHECK(rows.size() <= 1);
         std::size_t at = 0;
-        for (const karvo::Row& row : rows)
-            for (const std::string& cell : row) {
+        for (const karvo::Row row : rows)
+            for (const std::string_view cell : row) {
                 FUZZ_CHECK(!cell.empty());
                 at = text.find(cell, at);
                 FUZZ_CHECK(at != std::string_view::npos);

@@ -1,5 +1,6 @@
 #include "FuzzCheck.h"
-#include "KarvoCore/FillPlan.h"
+#include "KarvoCore/FillPlanError.h"
+#include "KarvoCore/TableWritePlan.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -18,16 +19,18 @@ namespace {
 karvo::Rows fuzzedRows(FuzzedDataProvider& in, std::size_t width) {
     static const char* const values[] = {"",  "3",    "3.0", "2.5",     " 1 ", "-inf",
                                          "4", "3.01", "nan", "0x1.8p1", "x",   "  "};
-    karvo::Rows rows(in.ConsumeIntegralInRange<std::size_t>(0, 16));
-    for (karvo::Row& row : rows) {
-        row.resize(in.ConsumeIntegralInRange<int>(0, 9) > 0 ? width
-                                                            : in.ConsumeIntegralInRange<std::size_t>(0, 14));
-        for (std::string& cell : row)
-            cell = in.ConsumeBool()
-                       ? std::string(values[in.ConsumeIntegralInRange<std::size_t>(0, std::size(values) - 1)])
-                       : in.ConsumeRandomLengthString(16);
+    karvo::RowsBuilder rows;
+    for (std::size_t r = in.ConsumeIntegralInRange<std::size_t>(0, 16); r > 0; --r) {
+        const std::size_t cells =
+            in.ConsumeIntegralInRange<int>(0, 9) > 0 ? width : in.ConsumeIntegralInRange<std::size_t>(0, 14);
+        for (std::size_t c = 0; c < cells; ++c)
+            rows.addCell(
+                in.ConsumeBool()
+                    ? std::string(values[in.ConsumeIntegralInRange<std::size_t>(0, std::size(values) - 1)])
+                    : in.ConsumeRandomLengthString(16));
+        rows.endRow();
     }
-    return rows;
+    return std::move(rows).build();
 }
 
 } // namespace

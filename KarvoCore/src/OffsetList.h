@@ -13,6 +13,14 @@ class OffsetList {
 public:
     void reserve(std::size_t n) { low_.reserve(n); }
 
+    // Makes the list n offsets, all below 4 GiB, for the caller to write in order through the pointer.
+    std::uint32_t* assignBelow4GiB(std::size_t n) {
+        highs_.clear();
+        high_ = 0;
+        low_.assign(n, 0);
+        return low_.data();
+    }
+
     // The value must not be below the last one.
     void push_back(std::uint64_t value) {
         if ((value >> 32) != high_) [[unlikely]] {

@@ -43,23 +43,6 @@ std::vector<std::string_view> splitAtWhiteSpace(std::string_view text, NextBound
     return pieces;
 }
 
-// Without CR, ASCII text has no cluster longer than one byte.
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-std::vector<std::string_view> splitAsciiAtWhiteSpace(std::string_view text) {
-    static const auto whiteSpace = [] {
-        std::array<bool, 128> table{};
-        for (UChar32 c = 0; c < 128; ++c)
-            table[static_cast<std::size_t>(c)] = u_isUWhiteSpace(c);
-        return table;
-    }();
-    return splitAtWhiteSpace(
-        text, [](std::size_t at) { return at + 1; },
-        [text](std::size_t at) { return whiteSpace[static_cast<unsigned char>(text[at])]; });
-}
-
 // Used when ICU cannot give a break iterator, and for text beyond ICU's 32-bit offsets: every scalar
 // (or ill-formed sequence) is then its own character.
 std::size_t nextScalar(std::string_view text, std::size_t at) {
@@ -72,10 +55,22 @@ struct UTextCloser {
 
 } // namespace
 
-std::vector<std::string_view> splitAtWhiteSpace(std::string_view line) {
-    if (isAscii(line))
-        return splitAsciiAtWhiteSpace(line);
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
+bool isAsciiWhiteSpace(char c) {
+    static const auto whiteSpace = [] {
+        std::array<bool, 128> table{};
+        for (UChar32 c = 0; c < 128; ++c)
+            table[static_cast<std::size_t>(c)] = u_isUWhiteSpace(c);
+        return table;
+    }();
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && whiteSpace[byte];
+}
+
+std::vector<std::string_view> splitAtWhiteSpace(std::string_view line) {
     auto byScalar = [line](std::size_t at) { return nextScalar(line, at); };
     auto isWhiteSpaceAt = [line](std::size_t at) { return startsWithWhiteSpace(line, at); };
     if (line.size() > static_cast<std::size_t>(INT32_MAX))

@@ -1,37 +1,32 @@
 #pragma once
 
-#include <KarvoCore/FillPlan.h>
+#include <KarvoCore/Rows.h>
 
 #include <QString>
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include <cstddef>
 
 namespace karvo {
 
-// Parsed rows kept compactly for the preview: every cell's text back to back in one
-// buffer, plus one offset a cell and one a row. A clipboard of many rows then costs little
-// more than its own text, and a row's cells are only turned into display strings when the
-// row is painted.
+// The parsed rows as the preview reads them. It holds the rows themselves (their text once, with
+// the cell and row offsets; shared, not copied), so a clipboard of many rows costs little more than
+// its own text, and a row's cells are only turned into display strings when the row is painted.
 class PreviewTable {
 public:
     PreviewTable() = default;
-    explicit PreviewTable(const Rows& rows);
+    explicit PreviewTable(Rows rows);
 
-    qsizetype rowCount() const { return qsizetype(rowStarts_.size()); }
+    qsizetype rowCount() const { return qsizetype(rows_.size()); }
     // The most cells in any row.
     qsizetype columnCount() const { return columnCount_; }
     qsizetype cellCount(qsizetype row) const;
     QString cell(qsizetype row, qsizetype column) const;
 
     // Bytes held, for the figures of large clipboards.
-    std::size_t memoryBytes() const;
+    std::size_t memoryBytes() const { return rows_.memoryBytes(); }
 
 private:
-    std::string text_;
-    std::vector<std::uint32_t> cellStarts_; // into text_, one a cell
-    std::vector<std::uint32_t> rowStarts_;  // into cellStarts_, one a row
+    Rows rows_;
     qsizetype columnCount_ = 0;
 };
 

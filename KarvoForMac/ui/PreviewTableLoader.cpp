@@ -1,6 +1,6 @@
 #include "PreviewTableLoader.h"
 
-#include <KarvoCore/FillPlan.h>
+#include <KarvoCore/Rows.h>
 
 #include <QFutureWatcher>
 #include <QtConcurrent>

@@ -1,5 +1,8 @@
 #include "FuzzCheck.h"
 #include "KarvoCore/Rows.h"
+#include "WhiteSpaceSplit.h"
+
+#include <algorithm>
 
 #include <cstdint>
 #include <string>
@@ -62,8 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(plain.starts_with(joined));
         FUZZ_CHECK(plain.find_first_not_of("\t\n", joined.size()) == std::string::npos);
     } else {
-        // One row of non-empty pieces, each taken in order from the text.
+        // One row of non-empty pieces, each taken in order from the text; ASCII text takes a byte-wise
+        // path, which must agree with the walk over grapheme clusters.
         FUZZ_CHECK(rows.size() <= 1);
+        const auto pieces = karvo::splitAtWhiteSpace(text);
+        FUZZ_CHECK(rows.size() == (pieces.empty() ? 0u : 1u));
+        FUZZ_CHECK(rows.empty() || std::equal(rows[0].begin(), rows[0].end(), pieces.begin(), pieces.end()));
         std::size_t at = 0;
         for (const karvo::Row row : rows)
             for (const std::string_view cell : row) {

@@ -2,9 +2,13 @@
 
 #include "AppKitBridge.h"
 #include "CFRef.h"
+#include "ShortcutKeys.h"
+#include "StopKeyTap.h"
 
 #include <ApplicationServices/ApplicationServices.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -12,18 +16,18 @@
 namespace karvo {
 namespace {
 
-// Virtual key codes: the A and V keys of the US layout, Tab and Delete.
 struct KeyCode {
     CGKeyCode code;
     CGEventFlags flags;
 };
 
-KeyCode keyCodeFor(Key key) {
+// Tab and Delete are the same key on every layout; the shortcut letters are not.
+KeyCode keyCodeFor(Key key, const ShortcutKeys::Codes& shortcuts) {
     switch (key) {
     case Key::selectAll:
-        return {0, kCGEventFlagMaskCommand};
+        return {shortcuts.selectAll, kCGEventFlagMaskCommand};
     case Key::paste:
-        return {9, kCGEventFlagMaskCommand};
+        return {shortcuts.paste, kCGEventFlagMaskCommand};
     case Key::tab:
         return {48, 0};
     case Key::deleteBackward:
@@ -31,6 +35,10 @@ KeyCode keyCodeFor(Key key) {
     }
     return {51, 0};
 }
+
+// A hung application costs at most this per accessibility call (the default is about 6 s),
+// so that a run notices Stop within about a second.
+constexpr float messagingTimeoutSeconds = 1.0F;
 
 // Pasteboard types. The first is NSPasteboardTypeString; the markers are the nspasteboard.org
 // conventions by which clipboard managers leave a value out of their history.
@@ -90,6 +98,14 @@ std::optional<std::string> toUTF8(CFStringRef string) {
     return buffer;
 }
 
+// An application element of ours, with our messaging timeout (each reference has its own).
+CFRef<AXUIElementRef> applicationElement(CFRef<AXUIElementRef> app) {
+    if (app) {
+        AXUIElementSetMessagingTimeout(app.get(), messagingTimeoutSeconds);
+    }
+    return app;
+}
+
 std::optional<std::string> stringAttribute(AXUIElementRef element, CFStringRef attribute) {
     auto value = copyAttribute(element, attribute, CFStringGetTypeID());
     if (!value) {
@@ -100,6 +116,8 @@ std::optional<std::string> stringAttribute(AXUIElementRef element, CFStringRef a
 
 class MacPlatform final : public Platform {
 public:
+    MacPlatform() : systemWide_(CFRef<AXUIElementRef>::adopt(AXUIElementCreateSystemWide())) {}
+
     TrustAnswer checkTrust(bool prompt) override {
         const void* keys[] = {kAXTrustedCheckOptionPrompt};
         const void* values[] = {prompt ? kCFBooleanTrue : kCFBooleanFalse};
@@ -108,46 +126,114 @@ public:
                                                                         &kCFTypeDictionaryValueCallBacks));
         // Without options the check still answers, only without the system's request.
         const bool trusted = AXIsProcessTrustedWithOptions(options.get()) != 0;
-        return {trusted, trusted ? Refusal::none : Refusal::notTrusted};
+        if (!trusted) {
+            // A second refusal in one process: the teacher has likely switched the permission
+            // on already, for an earlier build that no longer matches this one.
+            const Refusal refusal = refusedBefore_ ? Refusal::trustNotRecognised : Refusal::notTrusted;
+            refusedBefore_ = true;
+            return {false, refusal};
+        }
+        // Called on the main thread before every run: the moment to read what may have changed
+        // since the last one.
+        prepareForRun();
+        return {true, Refusal::none};
     }
 
     std::optional<AXElement> frontmostApplication() override {
+        prepareForRun();
         const auto pid = appkit::frontmostProcessID();
         if (!pid) {
             return std::nullopt;
         }
-        auto app = CFRef<AXUIElementRef>::adopt(AXUIElementCreateApplication(*pid));
+        auto app = applicationElement(CFRef<AXUIElementRef>::adopt(AXUIElementCreateApplication(*pid)));
         if (!app) {
             return std::nullopt;
         }
         return wrap(std::move(app));
     }
 
+    // The system-wide focused application rather than NSWorkspace: callable from the worker,
+    // and it names the application that receives keys.
     std::optional<FrontWindow> frontWindow() override {
-        const auto pid = appkit::frontmostProcessID();
-        if (!pid) {
+        const auto focused = copyAttribute(systemWide_.get(), CFSTR("AXFocusedApplication"), AXUIElementGetTypeID());
+        if (!focused) {
             return std::nullopt;
         }
-        FrontWindow window;
-        window.pid = *pid;
-        return window;
+        auto app = applicationElement(CFRef<AXUIElementRef>::retain(static_cast<AXUIElementRef>(focused.get())));
+        pid_t pid = 0;
+        if (AXUIElementGetPid(app.get(), &pid) != kAXErrorSuccess || pid <= 0) {
+            return std::nullopt;
+        }
+        auto window = elementAttribute(app.get(), CFSTR("AXFocusedWindow"));
+        if (!window) {
+            return std::nullopt;
+        }
+        FrontWindow front;
+        front.pid = pid;
+        front.window = std::move(*window);
+        return front;
     }
 
-    void restoreEnhancedAccessibility(const AXElement&) override {}
-
-    std::optional<std::string> textValue(const AXElement&) override { return std::nullopt; }
-
-    bool modifiersHeld() override { return false; }
-
-    void watchStopKey(std::function<void()>) override {}
-
-    void unwatchStopKey() override {}
+    // Each read gives a new reference; CFEqual tells whether two name one window.
+    bool sameWindow(const FrontWindow& a, const FrontWindow& b) override {
+        AXUIElementRef first = unwrap(a.window);
+        AXUIElementRef second = unwrap(b.window);
+        return a.pid == b.pid && first != nullptr && second != nullptr && CFEqual(first, second);
+    }
 
     void enableEnhancedAccessibility(const AXElement& app) override {
-        if (auto* element = unwrap(app)) {
-            AXUIElementSetAttributeValue(element, CFSTR("AXEnhancedUserInterface"), kCFBooleanTrue);
+        auto* element = unwrap(app);
+        pid_t pid = 0;
+        if (element == nullptr || AXUIElementGetPid(element, &pid) != kAXErrorSuccess) {
+            return;
+        }
+        {
+            // The first value seen is the application's own; a later call in the same run
+            // would read back ours.
+            std::lock_guard guard(enhancedMutex_);
+            if (!enhancedBefore_.contains(pid)) {
+                const auto before = copyAttribute(element, CFSTR("AXEnhancedUserInterface"), CFBooleanGetTypeID());
+                enhancedBefore_[pid] = before && CFBooleanGetValue(static_cast<CFBooleanRef>(before.get()));
+            }
+        }
+        AXUIElementSetAttributeValue(element, CFSTR("AXEnhancedUserInterface"), kCFBooleanTrue);
+    }
+
+    // Left on, the attribute breaks window moving and resizing by window managers and changes
+    // some browsers' animations. An application that had it on keeps it; one whose value was
+    // absent or could not be read gets it off, as applications start.
+    void restoreEnhancedAccessibility(const AXElement& app) override {
+        auto* element = unwrap(app);
+        pid_t pid = 0;
+        if (element == nullptr || AXUIElementGetPid(element, &pid) != kAXErrorSuccess) {
+            return;
+        }
+        bool before = false;
+        {
+            std::lock_guard guard(enhancedMutex_);
+            const auto it = enhancedBefore_.find(pid);
+            if (it == enhancedBefore_.end()) {
+                return;
+            }
+            before = it->second;
+            enhancedBefore_.erase(it);
+        }
+        if (!before) {
+            AXUIElementSetAttributeValue(element, CFSTR("AXEnhancedUserInterface"), kCFBooleanFalse);
         }
     }
+
+    std::optional<std::string> textValue(const AXElement& element) override {
+        return stringAttribute(unwrap(element), CFSTR("AXValue"));
+    }
+
+    // Our keys come from a private event source, whose state table holds no key the user
+    // presses: a held Command or Shift does not reach them, so nothing needs waiting for.
+    bool modifiersHeld() override { return false; }
+
+    void watchStopKey(std::function<void()> onStopKey) override { stopKeyTap_.start(std::move(onStopKey)); }
+
+    void unwatchStopKey() override { stopKeyTap_.stop(); }
 
     std::optional<AXElement> focusedElement(const AXElement& app) override {
         return elementAttribute(unwrap(app), CFSTR("AXFocusedUIElement"));
@@ -195,7 +281,12 @@ public:
     }
 
     std::optional<std::int64_t> numberValue(const AXElement& element) override {
-        auto value = copyAttribute(unwrap(element), CFSTR("AXValue"), CFNumberGetTypeID());
+        // AppKit-style checkboxes answer with a CFBoolean, web ones with a CFNumber.
+        auto* ref = unwrap(element);
+        if (auto flag = copyAttribute(ref, CFSTR("AXValue"), CFBooleanGetTypeID())) {
+            return CFBooleanGetValue(static_cast<CFBooleanRef>(flag.get())) ? 1 : 0;
+        }
+        auto value = copyAttribute(ref, CFSTR("AXValue"), CFNumberGetTypeID());
         if (!value) {
             return std::nullopt;
         }
@@ -207,9 +298,10 @@ public:
     }
 
     void postKey(Key key) override {
-        const auto [code, flags] = keyCodeFor(key);
-        auto source =
-            CFRef<CGEventSourceRef>::adopt(CGEventSourceCreate(kCGEventSourceStateCombinedSessionState));
+        const auto [code, flags] = keyCodeFor(key, shortcutKeys_.codes());
+        // A private state table: the combined session state would add the modifiers the user
+        // holds, and a held Command turns Tab into Command-Tab.
+        auto source = CFRef<CGEventSourceRef>::adopt(CGEventSourceCreate(kCGEventSourceStatePrivate));
         if (!source) {
             return;
         }
@@ -247,6 +339,25 @@ public:
             microseconds -= now;
         }
     }
+
+private:
+    // Main thread, before a run.
+    void prepareForRun() {
+        // Set again each time: it fails while the process is not trusted, and the system-wide
+        // element's timeout is the one every element without its own uses.
+        AXUIElementSetMessagingTimeout(systemWide_.get(), messagingTimeoutSeconds);
+        shortcutKeys_.refresh();
+        // WORKAROUND: the first keyboard event of a process reads the keyboard layout, which
+        // recent macOS asserts on the main thread; the run's keys are made on its worker.
+        auto warmUp = CFRef<CGEventRef>::adopt(CGEventCreateKeyboardEvent(nullptr, 0, true));
+    }
+
+    CFRef<AXUIElementRef> systemWide_;
+    ShortcutKeys shortcutKeys_;
+    StopKeyTap stopKeyTap_;
+    bool refusedBefore_ = false; // main thread
+    std::mutex enhancedMutex_;
+    std::map<pid_t, bool> enhancedBefore_; // per process while a run has it switched on
 };
 
 } // namespace

@@ -35,8 +35,10 @@ void setChildren(AXUIElementRef parent, const std::vector<AXUIElementRef>& child
 void makeTextField(AXUIElementRef element, std::string text = {});
 std::string text(AXUIElementRef element);
 
-// The application element that AXUIElementCreateApplication gives for pid.
+// The application that AXUIElementCreateApplication stands for with pid (each call gives a
+// new reference, equal to this one by CFEqual).
 AXUIElementRef application(pid_t pid, std::string label);
+// The frontmost application, as NSWorkspace and the system-wide "AXFocusedApplication" see it.
 void setFrontmost(std::optional<pid_t> pid);
 // The application's "AXFocusedUIElement"; nullptr: no focus (the read fails).
 void setFocus(AXUIElementRef application, AXUIElementRef focused);
@@ -44,6 +46,23 @@ AXUIElementRef focus(AXUIElementRef application);
 // Tab moves the focus along this order; past the last element it leaves the page.
 void setTabOrder(AXUIElementRef application, const std::vector<AXUIElementRef>& order);
 bool enhancedUserInterface(AXUIElementRef application);
+// "AXEnhancedUserInterface" as the application holds it; absent until someone sets it.
+std::optional<bool> enhancedUserInterfaceValue(AXUIElementRef application);
+void setEnhancedUserInterface(AXUIElementRef application, std::optional<bool> value);
+
+// A hung application: every accessibility call on its elements (every element but the
+// system-wide one) blocks for the messaging timeout that applies to the reference (its own,
+// else the global one, else about 6 s), then fails with kAXErrorCannotComplete. Time runs
+// 50 times faster than real time, so a 1 s timeout blocks for 20 ms.
+void hangApplications(bool hung);
+// The timeout, in seconds, that each blocked call waited.
+std::vector<float> blockedCalls();
+struct TimeoutSet {
+    std::string element;
+    float seconds = 0;
+    friend bool operator==(const TimeoutSet&, const TimeoutSet&) = default;
+};
+std::vector<TimeoutSet> messagingTimeoutsSet();
 
 void setTrusted(bool trusted);
 struct TrustQuery {
@@ -67,15 +86,31 @@ struct AttributeWrite {
 std::vector<AttributeWrite> attributeWrites();
 std::vector<pid_t> applicationsCreated();
 
+// Keyboard layouts: what each virtual key code types. Thai types no Latin letter; Command
+// shortcuts then follow the ASCII-capable layout.
+enum class Layout { us, azerty, dvorak, thai };
+void setKeyboardLayout(Layout current, Layout asciiCapable = Layout::us);
+// Modifier keys the user physically holds. Events from a source with the combined or HID
+// state carry them; events from a private source do not.
+void holdModifiers(CGEventFlags flags);
+
 struct KeyEvent {
     CGKeyCode code = 0;
     bool keyDown = false;
     CGEventFlags flags = 0;
     CGEventTapLocation tap = 0;
     CGEventSourceStateID sourceState = 0;
+    // What the application received: the flags with any held modifiers, and the character
+    // the key types for a shortcut in the layout then in use.
+    CGEventFlags arrivedFlags = 0;
+    std::string character;
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
+// Events delivered; while untrusted, posted events are dropped and not listed.
 std::vector<KeyEvent> postedEvents();
+int droppedEvents();
+// Command shortcuts the frontmost application acted on, as "⌘" and the character ("⌘Q" quits).
+std::vector<std::string> shortcutsTaken();
 void failEventSources(bool fail);
 // The next `count` keyboard events cannot be created.
 void failKeyboardEvents(int count);
@@ -88,6 +123,22 @@ std::vector<std::string> pasteboardTypes(); // the types now on it, in the order
 std::vector<std::string> pasteboardLog();
 
 std::vector<std::thread::id> frontmostQueryThreads();
+
+// Event taps.
+struct TapCreated {
+    CGEventTapLocation location = 0;
+    CGEventTapPlacement placement = 0;
+    CGEventTapOptions options = 0;
+    CGEventMask mask = 0;
+    friend bool operator==(const TapCreated&, const TapCreated&) = default;
+};
+std::vector<TapCreated> tapsCreated();
+// Taps enabled now, whose port is still valid.
+int tapsListening();
+// The user presses and releases a key: every enabled tap that asked for it receives it.
+void pressKey(CGKeyCode code);
+// The system disables every tap (as after a slow callback) and tells it so.
+void timeOutTaps();
 
 // Waits, up to the timeout, until the code under test holds no reference any more (a worker
 // thread may still be letting go of its elements after its run has finished).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <thread>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -71,7 +73,41 @@ void releaseContents(StandInObject* object) {
             }
         }
     } else if (auto* event = dynamic_cast<StandInEvent*>(object)) {
-        release(event->source, "event source of an event");
+        if (event->source != nullptr) {
+            release(event->source, "event source of an event");
+        }
+    } else if (auto* source = dynamic_cast<StandInInputSource*>(object)) {
+        if (source->layoutData != nullptr) {
+            release(source->layoutData, "layout data of an input source");
+        }
+    } else if (auto* loopSource = dynamic_cast<StandInRunLoopSource*>(object)) {
+        release(loopSource->port, "port of a run loop source");
+    }
+}
+
+// What one object holds of others, for the balance check.
+void countHeld(StandInObject* object, std::unordered_map<const void*, long>& expected) {
+    if (auto* array = dynamic_cast<StandInArray*>(object)) {
+        for (CFTypeRef item : array->items) {
+            ++expected[item];
+        }
+    } else if (auto* dictionary = dynamic_cast<StandInDictionary*>(object);
+               dictionary != nullptr && dictionary->retainsEntries) {
+        for (auto& [key, value] : dictionary->entries) {
+            ++expected[key];
+            ++expected[value];
+        }
+    } else if (auto* event = dynamic_cast<StandInEvent*>(object); event != nullptr && event->source) {
+        ++expected[event->source];
+    } else if (auto* source = dynamic_cast<StandInInputSource*>(object);
+               source != nullptr && source->layoutData != nullptr) {
+        ++expected[source->layoutData];
+    } else if (auto* loopSource = dynamic_cast<StandInRunLoopSource*>(object)) {
+        ++expected[loopSource->port];
+    } else if (auto* loop = dynamic_cast<StandInRunLoop*>(object)) {
+        for (CFRunLoopSourceRef item : loop->sources) {
+            ++expected[item];
+        }
     }
 }
 
@@ -219,23 +255,12 @@ bool onlyWorldHolds() {
         ++expected[ref];
     }
     for (auto& [address, object] : registry().objects) {
-        if (object->retainCount <= 0) {
-            continue;
+        if (object->retainCount > 0) {
+            countHeld(object.get(), expected);
         }
-        if (auto* array = dynamic_cast<StandInArray*>(object.get())) {
-            for (CFTypeRef item : array->items) {
-                ++expected[item];
-            }
-        } else if (auto* dictionary = dynamic_cast<StandInDictionary*>(object.get());
-                   dictionary != nullptr && dictionary->retainsEntries) {
-            for (auto& [key, value] : dictionary->entries) {
-                ++expected[key];
-                ++expected[value];
-            }
-        } else if (auto* event = dynamic_cast<StandInEvent*>(object.get());
-                   event != nullptr && event->source) {
-            ++expected[event->source];
-        }
+    }
+    for (auto& [address, object] : constants().objects) {
+        countHeld(object.get(), expected);
     }
     for (auto& [address, object] : registry().objects) {
         const auto it = expected.find(address);
@@ -251,6 +276,17 @@ std::vector<std::string> finishObjects() {
     auto& reg = registry();
     for (CFTypeRef ref : std::exchange(reg.worldHeld, {})) {
         release(ref, "world teardown");
+    }
+    // A run loop source still added when the world ends was never taken down.
+    for (auto& [address, object] : constants().objects) {
+        if (auto* loop = dynamic_cast<StandInRunLoop*>(object.get())) {
+            for (CFRunLoopSourceRef source : std::exchange(loop->sources, {})) {
+                reg.problems.push_back("run loop source still added at the end: " + describe(source));
+                release(source, "world teardown of a run loop");
+            }
+            loop->stopRequested = false;
+            loop->pending.clear();
+        }
     }
     std::vector<std::string> found = std::exchange(reg.problems, {});
     for (auto& [address, object] : reg.objects) {
@@ -288,6 +324,11 @@ enum : CFTypeID {
     eventSourceTypeID = 300,
     eventTypeID = 301,
     axElementTypeID = 400,
+    dataTypeID = 20,
+    machPortTypeID = 29,
+    runLoopTypeID = 43,
+    runLoopSourceTypeID = 44,
+    inputSourceTypeID = 500,
 };
 } // namespace
 
@@ -328,7 +369,74 @@ CFTypeID CFGetTypeID(CFTypeRef ref) {
     if (dynamic_cast<StandInAXElement*>(object)) {
         return axElementTypeID;
     }
+    if (dynamic_cast<StandInData*>(object)) {
+        return dataTypeID;
+    }
+    if (dynamic_cast<StandInMachPort*>(object)) {
+        return machPortTypeID;
+    }
+    if (dynamic_cast<StandInRunLoop*>(object)) {
+        return runLoopTypeID;
+    }
+    if (dynamic_cast<StandInRunLoopSource*>(object)) {
+        return runLoopSourceTypeID;
+    }
+    if (dynamic_cast<StandInInputSource*>(object)) {
+        return inputSourceTypeID;
+    }
     return 0;
+}
+
+Boolean CFEqual(CFTypeRef first, CFTypeRef second) {
+    std::lock_guard guard(lock());
+    StandInObject* a = live(first, "CFEqual");
+    StandInObject* b = live(second, "CFEqual");
+    if (a == nullptr || b == nullptr) {
+        return false;
+    }
+    if (a == b) {
+        return true;
+    }
+    // Two references to one accessibility element are equal, though not the same reference.
+    auto* elementA = dynamic_cast<StandInAXElement*>(a);
+    auto* elementB = dynamic_cast<StandInAXElement*>(b);
+    if (elementA != nullptr && elementB != nullptr) {
+        return elementA->model() == elementB->model();
+    }
+    auto* stringA = dynamic_cast<StandInString*>(a);
+    auto* stringB = dynamic_cast<StandInString*>(b);
+    if (stringA != nullptr && stringB != nullptr) {
+        return stringA->utf8 == stringB->utf8;
+    }
+    auto* numberA = dynamic_cast<StandInNumber*>(a);
+    auto* numberB = dynamic_cast<StandInNumber*>(b);
+    if (numberA != nullptr && numberB != nullptr) {
+        return numberA->isReal == numberB->isReal && numberA->integer == numberB->integer &&
+               numberA->real == numberB->real;
+    }
+    return false;
+}
+
+CFTypeID CFBooleanGetTypeID(void) { return booleanTypeID; }
+
+Boolean CFBooleanGetValue(CFBooleanRef ref) {
+    std::lock_guard guard(lock());
+    auto* boolean = liveAs<StandInBoolean>(ref, "CFBooleanGetValue");
+    return boolean != nullptr && boolean->value;
+}
+
+CFTypeID CFDataGetTypeID(void) { return dataTypeID; }
+
+const UInt8* CFDataGetBytePtr(CFDataRef ref) {
+    std::lock_guard guard(lock());
+    auto* data = liveAs<StandInData>(ref, "CFDataGetBytePtr");
+    return data == nullptr ? nullptr : data->bytes.data();
+}
+
+CFIndex CFDataGetLength(CFDataRef ref) {
+    std::lock_guard guard(lock());
+    auto* data = liveAs<StandInData>(ref, "CFDataGetLength");
+    return data == nullptr ? 0 : static_cast<CFIndex>(data->bytes.size());
 }
 
 CFTypeID CFStringGetTypeID(void) { return stringTypeID; }
@@ -424,6 +532,110 @@ CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const void** keys, const void
         dictionary->entries.emplace_back(keys[i], values[i]);
     }
     return dictionary;
+}
+
+// Run loops: one per thread for the life of the process, as the platform's.
+
+const CFStringRef kCFRunLoopDefaultMode = StandInConstantString("kCFRunLoopDefaultMode");
+const CFStringRef kCFRunLoopCommonModes = StandInConstantString("kCFRunLoopCommonModes");
+
+namespace karvo::standin::detail {
+
+std::condition_variable_any& runLoopWake() {
+    static std::condition_variable_any condition;
+    return condition;
+}
+
+void queueOnLoopOf(StandInMachPort* port, const StandInRunLoop::Pending& pending) {
+    std::lock_guard guard(lock());
+    for (auto& [address, object] : constants().objects) {
+        auto* loop = dynamic_cast<StandInRunLoop*>(object.get());
+        if (loop == nullptr) {
+            continue;
+        }
+        for (CFRunLoopSourceRef source : loop->sources) {
+            if (static_cast<const StandInRunLoopSource*>(source)->port == port) {
+                loop->pending.push_back(pending);
+                runLoopWake().notify_all();
+                return;
+            }
+        }
+    }
+}
+
+} // namespace karvo::standin::detail
+
+CFRunLoopRef CFRunLoopGetCurrent(void) {
+    std::lock_guard guard(lock());
+    static std::map<std::thread::id, StandInRunLoop*> loops;
+    auto& loop = loops[std::this_thread::get_id()];
+    if (loop == nullptr) {
+        loop = makeConstant<StandInRunLoop>("CFRunLoop of a thread");
+    }
+    return loop;
+}
+
+void CFRunLoopAddSource(CFRunLoopRef ref, CFRunLoopSourceRef source, CFStringRef mode) {
+    std::lock_guard guard(lock());
+    auto* loop = liveAs<StandInRunLoop>(ref, "CFRunLoopAddSource");
+    auto* modeName = liveAs<StandInString>(mode, "CFRunLoopAddSource mode");
+    if (loop == nullptr || liveAs<StandInRunLoopSource>(source, "CFRunLoopAddSource source") == nullptr ||
+        modeName == nullptr) {
+        return;
+    }
+    if (std::find(loop->sources.begin(), loop->sources.end(), source) == loop->sources.end()) {
+        retain(source, "CFRunLoopAddSource");
+        loop->sources.push_back(source);
+    }
+}
+
+void CFRunLoopStop(CFRunLoopRef ref) {
+    std::lock_guard guard(lock());
+    if (auto* loop = liveAs<StandInRunLoop>(ref, "CFRunLoopStop"); loop != nullptr && loop->running) {
+        loop->stopRequested = true;
+        runLoopWake().notify_all();
+    }
+}
+
+CFRunLoopSourceRef CFMachPortCreateRunLoopSource(CFAllocatorRef, CFMachPortRef port, CFIndex) {
+    std::lock_guard guard(lock());
+    auto* machPort = liveAs<StandInMachPort>(port, "CFMachPortCreateRunLoopSource");
+    if (machPort == nullptr || !machPort->valid) {
+        return nullptr;
+    }
+    auto* source = create<StandInRunLoopSource>("CFRunLoopSource of " + machPort->label);
+    retain(port, "CFMachPortCreateRunLoopSource");
+    source->port = port;
+    return source;
+}
+
+void CFMachPortInvalidate(CFMachPortRef port) {
+    std::lock_guard guard(lock());
+    auto* machPort = liveAs<StandInMachPort>(port, "CFMachPortInvalidate");
+    if (machPort == nullptr || !machPort->valid) {
+        return;
+    }
+    machPort->valid = false;
+    machPort->enabled = false;
+    // Its run loop sources are invalidated with it, which takes them off every run loop.
+    for (auto& [address, object] : constants().objects) {
+        auto* loop = dynamic_cast<StandInRunLoop*>(object.get());
+        if (loop == nullptr) {
+            continue;
+        }
+        auto& sources = loop->sources;
+        for (auto it = sources.begin(); it != sources.end();) {
+            auto* source = liveAs<StandInRunLoopSource>(*it, "CFMachPortInvalidate source");
+            if (source != nullptr && source->port == port) {
+                CFRunLoopSourceRef removed = *it;
+                it = sources.erase(it);
+                release(removed, "CFMachPortInvalidate");
+            } else {
+                ++it;
+            }
+        }
+    }
+    runLoopWake().notify_all();
 }
 
 CFStringRef StandInConstantString(const char* utf8) {

@@ -5,7 +5,9 @@
 // the opaque references of the stand-in headers.
 
 #include <ApplicationServices/ApplicationServices.h>
+#include <Carbon/Carbon.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -41,6 +43,9 @@ struct StandInDictionary final : StandInObject {
     std::vector<std::pair<CFTypeRef, CFTypeRef>> entries;
     bool retainsEntries = false;
 };
+struct StandInData final : StandInObject {
+    std::vector<UInt8> bytes;
+};
 struct StandInEventSource final : StandInObject {
     CGEventSourceStateID state = 0;
 };
@@ -50,7 +55,42 @@ struct StandInEvent final : StandInObject {
     bool keyDown = false;
     CGEventFlags flags = 0;
 };
+// A keyboard layout input source; its layout data belongs to it.
+struct StandInInputSource final : StandInObject {
+    CFDataRef layoutData = nullptr; // released with the source
+};
+struct StandInRunLoopSource;
+struct StandInMachPort final : StandInObject {
+    CGEventTapCallBack callback = nullptr;
+    void* userInfo = nullptr;
+    CGEventMask mask = 0;
+    CGEventTapLocation location = 0;
+    CGEventTapOptions options = 0;
+    bool enabled = false;
+    bool valid = true;
+};
+struct StandInRunLoopSource final : StandInObject {
+    CFMachPortRef port = nullptr; // retained by the source
+};
+// One per thread, like the platform's; lives for the process.
+struct StandInRunLoop final : StandInObject {
+    std::vector<CFRunLoopSourceRef> sources; // retained while added
+    bool running = false;
+    bool stopRequested = false; // only while running: a stop of an idle loop is lost
+    struct Pending {
+        CFMachPortRef port = nullptr;
+        CGEventType type = 0;
+        CGKeyCode code = 0;
+    };
+    std::vector<Pending> pending; // tap events waiting for this loop to run
+};
 struct StandInAXElement final : StandInObject {
+    // A reference the API handed out for a modelled element (each AXUIElementCreateApplication
+    // call and each element-valued read gives a new one); null for the modelled element itself.
+    // CFEqual compares what two references stand for; the messaging timeout is per reference.
+    StandInAXElement* target = nullptr;
+    float timeout = 0; // seconds; 0: the global one
+    bool systemWide = false;
     // Attribute values are held by the world, not by the element: a child's "AXParent" and its
     // parent's "AXChildren" would otherwise hold each other forever.
     std::map<std::string, CFTypeRef, std::less<>> attributes;
@@ -63,9 +103,12 @@ struct StandInAXElement final : StandInObject {
     std::optional<std::string> text;
     bool selectedAll = false;
     // An application element.
-    bool enhanced = false;
+    pid_t pid = 0;
+    std::optional<bool> enhanced; // "AXEnhancedUserInterface"; absent until someone sets it
     StandInAXElement* focus = nullptr;
     std::vector<StandInAXElement*> tabOrder;
+
+    StandInAXElement* model() { return target != nullptr ? target : this; }
 };
 
 namespace karvo::standin::detail {
@@ -73,6 +116,10 @@ namespace karvo::standin::detail {
 // One lock for the whole stand-in: the engine calls in from its worker thread while the
 // test thread sets up and inspects. Recursive, as releasing an array releases its items.
 std::recursive_mutex& lock();
+// Wakes threads waiting in CFRunLoopRunInMode (a stop, an event for a tap, a port gone).
+std::condition_variable_any& runLoopWake();
+// Hands a tap event to the run loop that holds the tap's source; lost when none does.
+void queueOnLoopOf(StandInMachPort* port, const StandInRunLoop::Pending& pending);
 
 StandInObject* registerObject(std::unique_ptr<StandInObject> object);
 // Registers a new object with one reference, owned by the caller.

@@ -17,6 +17,7 @@ typedef std::int32_t AXError;
 enum : AXError {
     kAXErrorSuccess = 0,
     kAXErrorFailure = -25200,
+    kAXErrorIllegalArgument = -25201,
     kAXErrorCannotComplete = -25204,
     kAXErrorAttributeUnsupported = -25205,
     kAXErrorAPIDisabled = -25211,
@@ -27,7 +28,10 @@ extern const CFStringRef kAXTrustedCheckOptionPrompt;
 
 Boolean AXIsProcessTrustedWithOptions(CFDictionaryRef options);
 CFTypeID AXUIElementGetTypeID(void);
+AXUIElementRef AXUIElementCreateSystemWide(void);
 AXUIElementRef AXUIElementCreateApplication(pid_t pid);
+AXError AXUIElementGetPid(AXUIElementRef element, pid_t* pid);
+AXError AXUIElementSetMessagingTimeout(AXUIElementRef element, float timeoutInSeconds);
 AXError AXUIElementCopyAttributeValue(AXUIElementRef element, CFStringRef attribute, CFTypeRef* value);
 AXError AXUIElementSetAttributeValue(AXUIElementRef element, CFStringRef attribute, CFTypeRef value);
 
@@ -38,13 +42,46 @@ typedef std::uint16_t CGKeyCode;
 typedef std::uint64_t CGEventFlags;
 typedef std::int32_t CGEventSourceStateID;
 typedef std::uint32_t CGEventTapLocation;
+typedef std::uint32_t CGEventTapPlacement;
+typedef std::uint32_t CGEventTapOptions;
+typedef std::uint32_t CGEventType;
+typedef std::uint32_t CGEventField;
+typedef std::uint64_t CGEventMask;
+typedef struct StandInTapProxy* CGEventTapProxy;
+typedef CGEventRef (*CGEventTapCallBack)(CGEventTapProxy proxy, CGEventType type, CGEventRef event, void* userInfo);
 
-enum : CGEventSourceStateID { kCGEventSourceStateCombinedSessionState = 0 };
-enum : CGEventTapLocation { kCGHIDEventTap = 0 };
-enum : CGEventFlags { kCGEventFlagMaskCommand = 0x100000 };
+enum : CGEventSourceStateID {
+    kCGEventSourceStatePrivate = -1,
+    kCGEventSourceStateCombinedSessionState = 0,
+    kCGEventSourceStateHIDSystemState = 1,
+};
+enum : CGEventTapLocation { kCGHIDEventTap = 0, kCGSessionEventTap = 1, kCGAnnotatedSessionEventTap = 2 };
+enum : CGEventTapPlacement { kCGHeadInsertEventTap = 0, kCGTailAppendEventTap = 1 };
+enum : CGEventTapOptions { kCGEventTapOptionDefault = 0, kCGEventTapOptionListenOnly = 1 };
+enum : CGEventType {
+    kCGEventKeyDown = 10,
+    kCGEventKeyUp = 11,
+    kCGEventFlagsChanged = 12,
+    kCGEventTapDisabledByTimeout = 0xFFFFFFFE,
+    kCGEventTapDisabledByUserInput = 0xFFFFFFFF,
+};
+enum : CGEventField { kCGKeyboardEventKeycode = 9 };
+enum : CGEventFlags {
+    kCGEventFlagMaskShift = 0x20000,
+    kCGEventFlagMaskControl = 0x40000,
+    kCGEventFlagMaskAlternate = 0x80000,
+    kCGEventFlagMaskCommand = 0x100000,
+};
+
+#define CGEventMaskBit(eventType) ((CGEventMask)1 << (eventType))
 
 CGEventSourceRef CGEventSourceCreate(CGEventSourceStateID state);
 CGEventRef CGEventCreateKeyboardEvent(CGEventSourceRef source, CGKeyCode key, bool keyDown);
 void CGEventSetFlags(CGEventRef event, CGEventFlags flags);
+std::int64_t CGEventGetIntegerValueField(CGEventRef event, CGEventField field);
 void CGEventPost(CGEventTapLocation tap, CGEventRef event);
+
+CFMachPortRef CGEventTapCreate(CGEventTapLocation tap, CGEventTapPlacement place, CGEventTapOptions options,
+                               CGEventMask eventsOfInterest, CGEventTapCallBack callback, void* userInfo);
+void CGEventTapEnable(CFMachPortRef tap, bool enable);
 }

@@ -1,0 +1,96 @@
+#include "StopKeyTap.h"
+
+#include "CFRef.h"
+
+namespace karvo {
+namespace {
+
+constexpr CGKeyCode escapeKey = 53;
+// A stop that comes just before the run loop starts is lost; the loop looks again this often.
+constexpr CFTimeInterval pollSeconds = 0.25;
+
+} // namespace
+
+void StopKeyTap::start(std::function<void()> onStopKey) {
+    stop();
+    onStopKey_ = std::move(onStopKey);
+    {
+        std::lock_guard guard(mutex_);
+        started_ = false;
+        stopping_ = false;
+    }
+    thread_ = std::thread([this] { serve(); });
+    // Listening from the moment start returns: an Esc pressed right after counts.
+    std::unique_lock guard(mutex_);
+    ready_.wait(guard, [this] { return started_; });
+}
+
+void StopKeyTap::stop() {
+    if (!thread_.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard guard(mutex_);
+        stopping_ = true;
+        if (runLoop_ != nullptr) {
+            CFRunLoopStop(runLoop_);
+        }
+    }
+    thread_.join();
+    onStopKey_ = nullptr;
+}
+
+void StopKeyTap::serve() {
+    auto tap = CFRef<CFMachPortRef>::adopt(CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap,
+                                                            kCGEventTapOptionListenOnly,
+                                                            CGEventMaskBit(kCGEventKeyDown), &received, this));
+    CFRef<CFRunLoopSourceRef> source;
+    if (tap) {
+        source = CFRef<CFRunLoopSourceRef>::adopt(CFMachPortCreateRunLoopSource(kCFAllocatorDefault, tap.get(), 0));
+    }
+    {
+        std::lock_guard guard(mutex_);
+        started_ = true;
+        if (source) {
+            tap_ = tap.get();
+            runLoop_ = CFRunLoopGetCurrent();
+            CFRunLoopAddSource(runLoop_, source.get(), kCFRunLoopCommonModes);
+            CGEventTapEnable(tap_, true);
+        }
+    }
+    ready_.notify_all();
+    if (!source) {
+        return;
+    }
+    while (true) {
+        {
+            std::lock_guard guard(mutex_);
+            if (stopping_) {
+                runLoop_ = nullptr;
+                break;
+            }
+        }
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, pollSeconds, false);
+    }
+    CGEventTapEnable(tap.get(), false);
+    // Invalidating the port takes its source off the run loop too.
+    CFMachPortInvalidate(tap.get());
+    tap_ = nullptr;
+}
+
+CGEventRef StopKeyTap::received(CGEventTapProxy, CGEventType type, CGEventRef event, void* self) {
+    auto* tap = static_cast<StopKeyTap*>(self);
+    if (type == kCGEventTapDisabledByTimeout || type == kCGEventTapDisabledByUserInput) {
+        // The system switches a tap off after a slow callback or on secure input; ours only
+        // listens, so take it up again.
+        CGEventTapEnable(tap->tap_, true);
+        return event;
+    }
+    if (type == kCGEventKeyDown && CGEventGetIntegerValueField(event, kCGKeyboardEventKeycode) == escapeKey &&
+        tap->onStopKey_) {
+        tap->onStopKey_();
+    }
+    return event;
+}
+
+} // namespace karvo

@@ -139,20 +139,23 @@ protected:
 
     void TearDown() override {
         engine.reset();
+        mac.reset(); // the backend's own system-wide element goes with it
         EXPECT_TRUE(standin::settle()) << "the run still holds accessibility references";
         EXPECT_THAT(standin::finish(), IsEmpty()) << "every retained object must be released";
     }
 
     void run(const std::string& text, PageMode mode, bool clear = false) {
+        const int before = finished;
         engine->startAutofill(QString::fromStdString(text), mode, clear);
         ASSERT_TRUE(engine->isRunning()) << engine->lastMessage().toStdString();
-        ASSERT_TRUE(waitFor([&] { return finished == 1; }));
+        ASSERT_TRUE(waitFor([&] { return finished == before + 1; }));
     }
 
     std::string message() const { return engine->lastMessage().toStdString(); }
 
     // Every key press is a down and an up event of the same key with the same flags, Command on
-    // select-all and paste only, posted to the HID tap from a combined-state source.
+    // select-all and paste only, posted to the HID tap from a private source; the shortcuts are
+    // named by what they type in the layout in use.
     static std::vector<std::string> keysPressed() {
         const auto events = standin::postedEvents();
         EXPECT_EQ(events.size() % 2, 0u);
@@ -165,13 +168,20 @@ protected:
             EXPECT_EQ(down.code, up.code);
             EXPECT_EQ(down.flags, up.flags);
             EXPECT_EQ(down.tap, kCGHIDEventTap);
-            EXPECT_EQ(down.sourceState, kCGEventSourceStateCombinedSessionState);
-            static const std::map<std::pair<CGKeyCode, CGEventFlags>, std::string> names = {
-                {{0, 0x100000}, "⌘A"}, {{9, 0x100000}, "⌘V"}, {{48, 0}, "Tab"}, {{51, 0}, "Delete"}};
-            const auto name = names.find({down.code, down.flags});
-            keys.push_back(name != names.end()
-                               ? name->second
-                               : "key " + std::to_string(down.code) + " flags " + std::to_string(down.flags));
+            EXPECT_EQ(down.sourceState, kCGEventSourceStatePrivate);
+            EXPECT_EQ(down.arrivedFlags, down.flags) << "no key the user holds may ride along";
+            static const std::map<std::pair<std::string, CGEventFlags>, std::string> shortcuts = {
+                {{"a", 0x100000}, "⌘A"}, {{"v", 0x100000}, "⌘V"}};
+            const auto shortcut = shortcuts.find({down.character, down.flags});
+            if (shortcut != shortcuts.end()) {
+                keys.push_back(shortcut->second);
+            } else if (down.code == 48 && down.flags == 0) {
+                keys.push_back("Tab");
+            } else if (down.code == 51 && down.flags == 0) {
+                keys.push_back("Delete");
+            } else {
+                keys.push_back("key " + std::to_string(down.code) + " flags " + std::to_string(down.flags));
+            }
         }
         return keys;
     }
@@ -235,9 +245,10 @@ TEST_F(MacEngineScenarioTest, ScoreTableRunFillsTheTickedHeadingsOfEachRow) {
     EXPECT_TRUE(standin::enhancedUserInterface(page.app));
     EXPECT_THAT(standin::attributeWrites(),
                 ElementsAre(standin::AttributeWrite{"browser", "AXEnhancedUserInterface", "kCFBooleanTrue"}));
-    const std::set<std::string> listed = {"AXFocusedUIElement", "AXFocusedWindow", "AXTitle",
-                                          "AXDOMIdentifier",    "AXRole",          "AXParent",
-                                          "AXChildren",         "AXValue"};
+    const std::set<std::string> listed = {"AXFocusedUIElement",  "AXFocusedWindow", "AXTitle",
+                                          "AXDOMIdentifier",     "AXRole",          "AXParent",
+                                          "AXChildren",          "AXValue",         "AXEnhancedUserInterface",
+                                          "AXFocusedApplication"};
     const auto read = attributesRead();
     EXPECT_TRUE(std::includes(listed.begin(), listed.end(), read.begin(), read.end()));
     for (const char* needed :
@@ -321,6 +332,60 @@ TEST_F(MacEngineScenarioTest, SequentialRunTypesThaiValuesAlongTheTabOrderWithou
     expectPasteboardWritesMarked({"ดีมาก", "5", "พอใช้"});
     EXPECT_THAT(standin::attributeReads(), IsEmpty());
     EXPECT_THAT(standin::applicationsCreated(), IsEmpty());
+}
+
+// Sequential fills on other layouts: the shortcuts are the keys that type "a" and "v" there,
+// so select-all never becomes Command-Q (AZERTY) and paste never another letter (Dvorak).
+TEST_F(MacEngineScenarioTest, EveryLayoutSelectsAllAndPastesWithTheRightKeys) {
+    using standin::Layout;
+    const std::pair<const char*, std::pair<Layout, Layout>> layouts[] = {
+        {"French AZERTY", {Layout::azerty, Layout::azerty}},
+        {"Dvorak", {Layout::dvorak, Layout::dvorak}},
+        {"Thai", {Layout::thai, Layout::us}},
+    };
+    AXUIElementRef app = standin::application(501, "browser");
+    standin::setFrontmost(501);
+    std::vector<AXUIElementRef> fields;
+    for (int i = 1; i <= 2; ++i) {
+        fields.push_back(standin::element("field " + std::to_string(i)));
+    }
+    standin::setTabOrder(app, fields);
+    for (const auto& [name, layout] : layouts) {
+        SCOPED_TRACE(name);
+        standin::setKeyboardLayout(layout.first, layout.second);
+        for (AXUIElementRef field : fields) {
+            standin::makeTextField(field, "old");
+        }
+        standin::setFocus(app, fields[0]);
+
+        run("๓	4", PageMode::sequential);
+
+        EXPECT_EQ(message(), "เสร็จสิ้น");
+        EXPECT_EQ(standin::text(fields[0]), "๓");
+        EXPECT_EQ(standin::text(fields[1]), "4");
+    }
+    EXPECT_THAT(standin::shortcutsTaken(), Each(::testing::AnyOf("⌘A", "⌘V")));
+    EXPECT_THAT(keysPressed(), Not(Contains(::testing::StartsWith("key "))));
+}
+
+TEST_F(MacEngineScenarioTest, AHeldCommandDoesNotTurnTabIntoCommandTab) {
+    AXUIElementRef app = standin::application(501, "browser");
+    standin::setFrontmost(501);
+    std::vector<AXUIElementRef> fields;
+    for (int i = 1; i <= 3; ++i) {
+        fields.push_back(standin::element("field " + std::to_string(i)));
+        standin::makeTextField(fields.back());
+    }
+    standin::setTabOrder(app, fields);
+    standin::setFocus(app, fields[0]);
+    standin::holdModifiers(kCGEventFlagMaskCommand);
+
+    run("1	2	3", PageMode::sequential);
+
+    EXPECT_EQ(standin::text(fields[0]), "1");
+    EXPECT_EQ(standin::text(fields[1]), "2");
+    EXPECT_EQ(standin::text(fields[2]), "3");
+    EXPECT_THAT(standin::shortcutsTaken(), Each(::testing::AnyOf("⌘A", "⌘V")));
 }
 
 TEST_F(MacEngineScenarioTest, UntrustedProcessIsRefusedAfterAskingWithThePrompt) {

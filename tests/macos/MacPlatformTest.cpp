@@ -6,18 +6,26 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace karvo {
 namespace {
 
 using standin::AttributeRead;
 using standin::KeyEvent;
+using ::testing::Contains;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class MacPlatformTest : public ::testing::Test {
 protected:
+    void SetUp() override { standin::setTrusted(true); }
+
     void TearDown() override {
         platform.reset();
         EXPECT_THAT(standin::finish(), IsEmpty()) << "every retained object must be released";
@@ -45,15 +53,28 @@ protected:
 
 TEST_F(MacPlatformTest, TrustAsksWithThePromptOptionAndGivesTheSystemsAnswer) {
     standin::setTrusted(false);
-    EXPECT_FALSE(platform->checkTrust(true).trusted);
+    const TrustAnswer first = platform->checkTrust(true);
+    EXPECT_FALSE(first.trusted);
+    EXPECT_EQ(first.refusal, Refusal::notTrusted);
     standin::setTrusted(true);
-    EXPECT_TRUE(platform->checkTrust(false).trusted);
+    const TrustAnswer granted = platform->checkTrust(false);
+    EXPECT_TRUE(granted.trusted);
+    EXPECT_EQ(granted.refusal, Refusal::none);
 
     const auto queries = standin::trustQueries();
     ASSERT_EQ(queries.size(), 2u);
     EXPECT_TRUE(queries[0].hadOptions);
     EXPECT_EQ(queries[0].prompt, true);
     EXPECT_EQ(queries[1].prompt, false);
+}
+
+// The teacher switched the permission on for an earlier build; this one is refused again,
+// and is told to remove the entry and add it anew.
+TEST_F(MacPlatformTest, TrustRefusedAgainInTheSameProcessIsNotRecognised) {
+    standin::setTrusted(false);
+    EXPECT_EQ(platform->checkTrust(true).refusal, Refusal::notTrusted);
+    EXPECT_EQ(platform->checkTrust(true).refusal, Refusal::trustNotRecognised);
+    EXPECT_EQ(platform->checkTrust(true).refusal, Refusal::trustNotRecognised);
 }
 
 TEST_F(MacPlatformTest, NoFrontmostApplicationCreatesNoElement) {
@@ -82,6 +103,7 @@ struct Read {
     const char* attribute;
     Kind required;
     std::function<bool(Platform&, const AXElement&)> present;
+    std::optional<Kind> alsoTaken = std::nullopt;
 };
 
 CFTypeRef valueOf(Kind kind, AXUIElementRef other) {
@@ -113,7 +135,9 @@ TEST_F(MacPlatformTest, EachReadAsksItsAttributeAndTakesOnlyItsType) {
         {"children", "AXChildren", Kind::array,
          [](Platform& p, const AXElement& e) { return p.children(e).has_value(); }},
         {"numberValue", "AXValue", Kind::number,
-         [](Platform& p, const AXElement& e) { return p.numberValue(e).has_value(); }},
+         [](Platform& p, const AXElement& e) { return p.numberValue(e).has_value(); }, Kind::boolean},
+        {"textValue", "AXValue", Kind::string,
+         [](Platform& p, const AXElement& e) { return p.textValue(e).has_value(); }},
     };
     AXUIElementRef subject = standin::element("subject");
     AXUIElementRef other = standin::element("other");
@@ -124,7 +148,7 @@ TEST_F(MacPlatformTest, EachReadAsksItsAttributeAndTakesOnlyItsType) {
         for (Kind kind : {Kind::element, Kind::string, Kind::number, Kind::array, Kind::boolean}) {
             SCOPED_TRACE(std::string(read.name) + " given kind " + std::to_string(static_cast<int>(kind)));
             standin::setAttribute(subject, read.attribute, valueOf(kind, other));
-            EXPECT_EQ(read.present(*platform, element), kind == read.required);
+            EXPECT_EQ(read.present(*platform, element), kind == read.required || kind == read.alsoTaken);
             EXPECT_EQ(standin::attributeReads().back(), (AttributeRead{"subject", read.attribute}));
         }
         SCOPED_TRACE(read.name);
@@ -182,9 +206,9 @@ TEST_F(MacPlatformTest, NumberValueIsTheIntegerValue) {
     AXUIElementRef box = standin::element("checkbox");
     AXElement element = reach(box);
     const std::vector<std::pair<CFTypeRef, std::int64_t>> cases = {
-        {standin::integer(1), 1},   {standin::integer(0), 0}, {standin::integer(2), 2},
-        {standin::real(1.0), 1},    {standin::real(1.5), 1},  {standin::real(0.99), 0},
-        {standin::integer(-1), -1},
+        {standin::integer(1), 1},   {standin::integer(0), 0},    {standin::integer(2), 2},
+        {standin::real(1.0), 1},    {standin::real(1.5), 1},     {standin::real(0.99), 0},
+        {standin::integer(-1), -1}, {standin::boolean(true), 1}, {standin::boolean(false), 0},
     };
     for (auto [value, expected] : cases) {
         standin::setAttribute(box, "AXValue", value);
@@ -240,7 +264,7 @@ TEST_F(MacPlatformTest, ParentAndCopiesOfAnElementShareIt) {
     EXPECT_FALSE(platform->parent(*up).has_value());
 }
 
-TEST_F(MacPlatformTest, KeyPressIsDownThenUpWithTheSameFlagsToTheHIDTap) {
+TEST_F(MacPlatformTest, KeyPressIsDownThenUpWithTheSameFlagsFromAPrivateSourceToTheHIDTap) {
     struct Case {
         Key key;
         std::uint16_t code;
@@ -250,20 +274,21 @@ TEST_F(MacPlatformTest, KeyPressIsDownThenUpWithTheSameFlagsToTheHIDTap) {
                           {Key::paste, 9, 0x100000},
                           {Key::tab, 48, 0},
                           {Key::deleteBackward, 51, 0}};
+    platform->checkTrust(false);
     for (const Case& c : cases) {
         platform->postKey(c.key);
     }
-    std::vector<KeyEvent> expected;
-    for (const Case& c : cases) {
-        expected.push_back({c.code, true, c.flags, kCGHIDEventTap, kCGEventSourceStateCombinedSessionState});
-        expected.push_back({c.code, false, c.flags, kCGHIDEventTap, kCGEventSourceStateCombinedSessionState});
+    const auto events = standin::postedEvents();
+    ASSERT_EQ(events.size(), 8u);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const Case& c = cases[i / 2];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].code, c.code);
+        EXPECT_EQ(events[i].keyDown, i % 2 == 0);
+        EXPECT_EQ(events[i].flags, c.flags);
+        EXPECT_EQ(events[i].tap, kCGHIDEventTap);
+        EXPECT_EQ(events[i].sourceState, kCGEventSourceStatePrivate);
     }
-    EXPECT_EQ(standin::postedEvents(), expected);
-    EXPECT_EQ(standin::postedEvents()[0].flags, 0x100000u);
-    EXPECT_EQ(standin::postedEvents()[0].code, 0);
-    EXPECT_EQ(standin::postedEvents()[2].code, 9);
-    EXPECT_EQ(standin::postedEvents()[4].code, 48);
-    EXPECT_EQ(standin::postedEvents()[6].code, 51);
 }
 
 TEST_F(MacPlatformTest, KeyPressWithoutSourceIsSkippedAndAnEventNotMadeOnlyItself) {
@@ -274,7 +299,222 @@ TEST_F(MacPlatformTest, KeyPressWithoutSourceIsSkippedAndAnEventNotMadeOnlyItsel
     standin::failEventSources(false);
     standin::failKeyboardEvents(1);
     platform->postKey(Key::paste);
-    EXPECT_THAT(standin::postedEvents(), ElementsAre(KeyEvent{9, false, 0x100000, 0, 0}));
+    ASSERT_EQ(standin::postedEvents().size(), 1u);
+    EXPECT_FALSE(standin::postedEvents()[0].keyDown);
+    EXPECT_EQ(standin::postedEvents()[0].code, 9);
+}
+
+// The shortcut keys are the codes that type "a" and "v" in the layout in use, read again
+// before each run; a layout without Latin letters borrows the ASCII-capable one's.
+TEST_F(MacPlatformTest, SelectAllAndPasteTypeAAndVInEveryLayout) {
+    using standin::Layout;
+    struct Case {
+        const char* name;
+        Layout current;
+        Layout asciiCapable;
+        CGKeyCode selectAll;
+        CGKeyCode paste;
+    };
+    const Case cases[] = {
+        {"U.S.", Layout::us, Layout::us, 0, 9},
+        {"French AZERTY", Layout::azerty, Layout::azerty, 12, 9},
+        {"Dvorak", Layout::dvorak, Layout::dvorak, 0, 47},
+        {"Thai over U.S.", Layout::thai, Layout::us, 0, 9},
+        {"Thai over Dvorak", Layout::thai, Layout::dvorak, 0, 47},
+    };
+    AXUIElementRef field = standin::element("field");
+    standin::makeTextField(field, "old");
+    AXElement application = frontApp();
+    standin::setFocus(app, field);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::setKeyboardLayout(c.current, c.asciiCapable);
+        ASSERT_TRUE(platform->checkTrust(false).trusted); // the main thread's look before a run
+        const auto before = standin::postedEvents().size();
+        platform->postKey(Key::selectAll);
+        standin::setPasteboardText(c.name);
+        platform->postKey(Key::paste);
+
+        const auto events = standin::postedEvents();
+        ASSERT_EQ(events.size(), before + 4);
+        EXPECT_EQ(events[before].code, c.selectAll);
+        EXPECT_EQ(events[before].character, "a");
+        EXPECT_EQ(events[before + 2].code, c.paste);
+        EXPECT_EQ(events[before + 2].character, "v");
+        EXPECT_EQ(standin::text(field), c.name);
+    }
+    EXPECT_THAT(standin::shortcutsTaken(), Each(::testing::AnyOf("⌘A", "⌘V")));
+}
+
+TEST_F(MacPlatformTest, ALayoutChangedBetweenRunsIsSeenAtTheNextStart) {
+    standin::setKeyboardLayout(standin::Layout::us);
+    platform->checkTrust(true);
+    standin::setKeyboardLayout(standin::Layout::azerty, standin::Layout::azerty);
+    platform->checkTrust(true);
+    platform->postKey(Key::selectAll);
+    ASSERT_FALSE(standin::postedEvents().empty());
+    EXPECT_EQ(standin::postedEvents()[0].code, 12) << "code 0 types q here: Command-Q would quit the browser";
+    EXPECT_THAT(standin::shortcutsTaken(), Not(Contains("⌘Q")));
+}
+
+TEST_F(MacPlatformTest, AHeldCommandDoesNotReachTab) {
+    AXUIElementRef first = standin::element("first");
+    AXUIElementRef second = standin::element("second");
+    frontApp();
+    standin::setTabOrder(app, {first, second});
+    standin::setFocus(app, first);
+    standin::holdModifiers(kCGEventFlagMaskCommand | kCGEventFlagMaskShift);
+
+    platform->postKey(Key::tab);
+
+    ASSERT_EQ(standin::postedEvents().size(), 2u);
+    EXPECT_EQ(standin::postedEvents()[0].arrivedFlags, 0u);
+    EXPECT_EQ(standin::focus(app), second);
+    EXPECT_THAT(standin::shortcutsTaken(), IsEmpty());
+}
+
+// The stand-in's model of held keys must be able to show the fault it guards against.
+TEST(MacStandInTest, AHeldCommandRidesOnEventsOfTheCombinedSessionSource) {
+    standin::setTrusted(true);
+    standin::holdModifiers(kCGEventFlagMaskCommand);
+    CGEventSourceRef source = CGEventSourceCreate(kCGEventSourceStateCombinedSessionState);
+    CGEventRef tab = CGEventCreateKeyboardEvent(source, 48, true);
+    CGEventPost(kCGHIDEventTap, tab);
+    CFRelease(tab);
+    CFRelease(source);
+    ASSERT_EQ(standin::postedEvents().size(), 1u);
+    EXPECT_EQ(standin::postedEvents()[0].arrivedFlags, kCGEventFlagMaskCommand);
+    EXPECT_THAT(standin::finish(), IsEmpty());
+}
+
+TEST_F(MacPlatformTest, WithoutTrustReadsAreAbsentAndKeysAreDropped) {
+    AXUIElementRef field = standin::element("field");
+    standin::setAttribute(field, "AXDOMIdentifier", standin::string("id"));
+    AXElement element = reach(field);
+    ASSERT_TRUE(element);
+    standin::setTrusted(false);
+
+    EXPECT_FALSE(platform->domIdentifier(element).has_value());
+    EXPECT_FALSE(platform->frontWindow().has_value());
+    platform->postKey(Key::tab);
+    EXPECT_THAT(standin::postedEvents(), IsEmpty());
+    EXPECT_EQ(standin::droppedEvents(), 2);
+}
+
+TEST_F(MacPlatformTest, EveryApplicationElementAndTheSystemWideOneWaitAtMostOneSecond) {
+    platform->checkTrust(false);
+    AXUIElementRef field = standin::element("field");
+    AXElement application = frontApp();
+    standin::setFocus(app, field);
+    const auto timeouts = standin::messagingTimeoutsSet();
+    EXPECT_THAT(timeouts, Contains(standin::TimeoutSet{"system-wide element", 1.0F}));
+    EXPECT_THAT(timeouts, Contains(standin::TimeoutSet{"browser", 1.0F}));
+    for (const auto& set : timeouts) {
+        EXPECT_EQ(set.seconds, 1.0F) << set.element;
+    }
+
+    standin::hangApplications(true);
+    EXPECT_FALSE(platform->focusedElement(application).has_value());
+    standin::hangApplications(false);
+    AXElement focused = platform->focusedElement(application).value_or(AXElement{});
+    standin::hangApplications(true);
+    EXPECT_FALSE(platform->domIdentifier(focused).has_value()) << "an element read from the application";
+    EXPECT_FALSE(platform->frontWindow().has_value());
+    EXPECT_THAT(standin::blockedCalls(), Each(1.0F));
+    EXPECT_EQ(standin::blockedCalls().size(), 3u);
+}
+
+TEST_F(MacPlatformTest, TheWindowInFrontIsTheFocusedApplicationsFocusedWindow) {
+    platform->checkTrust(false);
+    AXUIElementRef window = standin::element("window");
+    AXUIElementRef other = standin::element("other window");
+    frontApp(501);
+    standin::setAttribute(app, "AXFocusedWindow", window);
+
+    // From a worker thread, as the run guard asks.
+    std::optional<FrontWindow> first;
+    std::thread([&] { first = platform->frontWindow(); }).join();
+    const auto second = platform->frontWindow();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->pid, 501);
+    EXPECT_TRUE(platform->sameWindow(*first, *second)) << "two references to one window";
+
+    standin::setAttribute(app, "AXFocusedWindow", other);
+    EXPECT_FALSE(platform->sameWindow(*first, platform->frontWindow().value()));
+
+    AXUIElementRef chat = standin::application(777, "chat");
+    standin::setAttribute(chat, "AXFocusedWindow", window);
+    standin::setFrontmost(777);
+    const auto elsewhere = platform->frontWindow();
+    ASSERT_TRUE(elsewhere);
+    EXPECT_EQ(elsewhere->pid, 777);
+    EXPECT_FALSE(platform->sameWindow(*first, *elsewhere));
+
+    standin::failAttribute(chat, "AXFocusedWindow", kAXErrorNoValue);
+    EXPECT_FALSE(platform->frontWindow().has_value());
+    standin::setFrontmost(std::nullopt);
+    EXPECT_FALSE(platform->frontWindow().has_value());
+}
+
+// Whatever the application had before the run, it has after.
+TEST_F(MacPlatformTest, EnhancedUserInterfaceIsOnForTheRunAndPutBackAfter) {
+    const std::optional<bool> cases[] = {std::nullopt, false, true};
+    for (const auto before : cases) {
+        SCOPED_TRACE(before ? (*before ? "on before" : "off before") : "absent before");
+        AXElement application = frontApp();
+        standin::setEnhancedUserInterface(app, before);
+        platform->enableEnhancedAccessibility(application);
+        platform->enableEnhancedAccessibility(application); // a second look in the same run
+        EXPECT_EQ(standin::enhancedUserInterfaceValue(app), true);
+
+        // Restored through another reference to the same application.
+        AXElement again = platform->frontmostApplication().value_or(AXElement{});
+        platform->restoreEnhancedAccessibility(again);
+        EXPECT_EQ(standin::enhancedUserInterface(app), before.value_or(false));
+        platform->restoreEnhancedAccessibility(again);
+        EXPECT_EQ(standin::enhancedUserInterface(app), before.value_or(false)) << "once only";
+    }
+}
+
+TEST_F(MacPlatformTest, EscPressedAnywhereIsHeardByAListenOnlyTapUntilUnwatched) {
+    std::atomic<int> heard{0};
+    platform->watchStopKey([&] { ++heard; });
+    ASSERT_EQ(standin::tapsListening(), 1);
+    EXPECT_THAT(standin::tapsCreated(), ElementsAre(standin::TapCreated{
+                                            kCGSessionEventTap, kCGHeadInsertEventTap,
+                                            kCGEventTapOptionListenOnly, CGEventMaskBit(kCGEventKeyDown)}));
+
+    const auto waitHeard = [&](int count) {
+        for (int i = 0; i < 2000 && heard < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return heard.load();
+    };
+    standin::pressKey(48);
+    platform->postKey(Key::tab); // our own keys are never Esc
+    standin::pressKey(53);
+    EXPECT_EQ(waitHeard(1), 1);
+    standin::timeOutTaps();
+    for (int i = 0; i < 2000 && standin::tapsListening() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    standin::pressKey(53);
+    EXPECT_EQ(waitHeard(2), 2) << "taken up again after the system switched it off";
+
+    platform->unwatchStopKey();
+    EXPECT_EQ(standin::tapsListening(), 0);
+    standin::pressKey(53);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(heard, 2);
+    platform->unwatchStopKey(); // twice is harmless
+}
+
+TEST_F(MacPlatformTest, WithoutTrustNoTapListensAndWatchingStillReturns) {
+    standin::setTrusted(false);
+    platform->watchStopKey([] {});
+    EXPECT_EQ(standin::tapsListening(), 0);
+    EXPECT_EQ(standin::tapsCreated().size(), 1u);
+    platform->unwatchStopKey();
 }
 
 TEST_F(MacPlatformTest, PastedValuesCarryTheTransientAndConcealedMarkersAndTheUsersTextDoesNot) {

@@ -155,11 +155,13 @@ public:
     // The system-wide focused application rather than NSWorkspace: callable from the worker,
     // and it names the application that receives keys.
     std::optional<FrontWindow> frontWindow() override {
-        const auto focused = copyAttribute(systemWide_.get(), CFSTR("AXFocusedApplication"), AXUIElementGetTypeID());
+        const auto focused =
+            copyAttribute(systemWide_.get(), CFSTR("AXFocusedApplication"), AXUIElementGetTypeID());
         if (!focused) {
             return std::nullopt;
         }
-        auto app = applicationElement(CFRef<AXUIElementRef>::retain(static_cast<AXUIElementRef>(focused.get())));
+        auto app =
+            applicationElement(CFRef<AXUIElementRef>::retain(static_cast<AXUIElementRef>(focused.get())));
         pid_t pid = 0;
         if (AXUIElementGetPid(app.get(), &pid) != kAXErrorSuccess || pid <= 0) {
             return std::nullopt;
@@ -192,7 +194,8 @@ public:
             // would read back ours.
             std::lock_guard guard(enhancedMutex_);
             if (!enhancedBefore_.contains(pid)) {
-                const auto before = copyAttribute(element, CFSTR("AXEnhancedUserInterface"), CFBooleanGetTypeID());
+                const auto before =
+                    copyAttribute(element, CFSTR("AXEnhancedUserInterface"), CFBooleanGetTypeID());
                 enhancedBefore_[pid] = before && CFBooleanGetValue(static_cast<CFBooleanRef>(before.get()));
             }
         }

@@ -41,12 +41,13 @@ void StopKeyTap::stop() {
 }
 
 void StopKeyTap::serve() {
-    auto tap = CFRef<CFMachPortRef>::adopt(CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap,
-                                                            kCGEventTapOptionListenOnly,
-                                                            CGEventMaskBit(kCGEventKeyDown), &received, this));
+    auto tap = CFRef<CFMachPortRef>::adopt(
+        CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
+                         CGEventMaskBit(kCGEventKeyDown), &received, this));
     CFRef<CFRunLoopSourceRef> source;
     if (tap) {
-        source = CFRef<CFRunLoopSourceRef>::adopt(CFMachPortCreateRunLoopSource(kCFAllocatorDefault, tap.get(), 0));
+        source = CFRef<CFRunLoopSourceRef>::adopt(
+            CFMachPortCreateRunLoopSource(kCFAllocatorDefault, tap.get(), 0));
     }
     {
         std::lock_guard guard(mutex_);

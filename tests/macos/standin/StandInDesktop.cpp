@@ -143,7 +143,8 @@ std::string stringOf(CFStringRef ref, const char* call) {
 
 void requireMainThread(const char* call) {
     if (std::this_thread::get_id() != mainThread) {
-        problem(std::string(call) + " called off the main thread (the platform asserts the main queue there)");
+        problem(std::string(call) +
+                " called off the main thread (the platform asserts the main queue there)");
     }
 }
 
@@ -207,9 +208,11 @@ void applyKey(CGKeyCode code, bool keyDown, CGEventFlags flags) {
     const bool command = (flags & kCGEventFlagMaskCommand) != 0;
     if (command) {
         const std::string character = utf8(shortcutCharacter(code, flags));
-        d.shortcuts.push_back("⌘" + (character.size() == 1 ? std::string(1, static_cast<char>(std::toupper(
-                                                                                 static_cast<unsigned char>(character[0]))))
-                                                              : character));
+        d.shortcuts.push_back(
+            "⌘" +
+            (character.size() == 1
+                 ? std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(character[0]))))
+                 : character));
         if (field == nullptr || !field->text) {
             return;
         }
@@ -261,11 +264,12 @@ std::optional<AXError> blockIfHung(AXUIElementRef ref) {
         if (element == nullptr || !d.trusted || !d.hung || element->systemWide) {
             return std::nullopt;
         }
-        timeout = element->timeout > 0 ? element->timeout
+        timeout = element->timeout > 0  ? element->timeout
                   : d.globalTimeout > 0 ? d.globalTimeout
                                         : defaultMessagingTimeout;
     }
-    std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(blockedSecond * timeout));
+    std::this_thread::sleep_for(
+        std::chrono::duration_cast<std::chrono::microseconds>(blockedSecond * timeout));
     std::lock_guard guard(lock());
     desktop().blockedCalls.push_back(timeout);
     return kAXErrorCannotComplete;
@@ -834,8 +838,9 @@ void CGEventPost(CGEventTapLocation tap, CGEventRef ref) {
     }
 }
 
-CFMachPortRef CGEventTapCreate(CGEventTapLocation location, CGEventTapPlacement placement, CGEventTapOptions options,
-                               CGEventMask eventsOfInterest, CGEventTapCallBack callback, void* userInfo) {
+CFMachPortRef CGEventTapCreate(CGEventTapLocation location, CGEventTapPlacement placement,
+                               CGEventTapOptions options, CGEventMask eventsOfInterest,
+                               CGEventTapCallBack callback, void* userInfo) {
     std::lock_guard guard(lock());
     auto& d = desktop();
     d.tapsCreated.push_back({location, placement, options, eventsOfInterest});
@@ -861,15 +866,16 @@ void CGEventTapEnable(CFMachPortRef ref, bool enable) {
     }
 }
 
-CFRunLoopRunResult CFRunLoopRunInMode(CFStringRef mode, CFTimeInterval seconds, Boolean returnAfterSourceHandled) {
+CFRunLoopRunResult CFRunLoopRunInMode(CFStringRef mode, CFTimeInterval seconds,
+                                      Boolean returnAfterSourceHandled) {
     CFRunLoopRef loop = CFRunLoopGetCurrent();
     std::unique_lock held(lock());
     if (live(mode, "CFRunLoopRunInMode mode") == nullptr) {
         return kCFRunLoopRunFinished;
     }
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(seconds < 0 ? 0 : seconds));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(seconds < 0 ? 0 : seconds));
     loop->running = true;
     auto result = kCFRunLoopRunTimedOut;
     while (true) {
@@ -939,8 +945,8 @@ void* TISGetInputSourceProperty(TISInputSourceRef ref, CFStringRef propertyKey) 
     std::lock_guard guard(lock());
     requireMainThread("TISGetInputSourceProperty");
     auto* source = liveAs<StandInInputSource>(ref, "TISGetInputSourceProperty");
-    if (source == nullptr || stringOf(propertyKey, "TISGetInputSourceProperty key") !=
-                                 "TISPropertyUnicodeKeyLayoutData") {
+    if (source == nullptr ||
+        stringOf(propertyKey, "TISGetInputSourceProperty key") != "TISPropertyUnicodeKeyLayoutData") {
         return nullptr;
     }
     return const_cast<StandInData*>(source->layoutData);
@@ -948,9 +954,10 @@ void* TISGetInputSourceProperty(TISInputSourceRef ref, CFStringRef propertyKey) 
 
 UInt8 LMGetKbdType(void) { return 40; }
 
-OSStatus UCKeyTranslate(const UCKeyboardLayout* keyLayoutPtr, std::uint16_t virtualKeyCode, std::uint16_t keyAction,
-                        std::uint32_t modifierKeyState, std::uint32_t, OptionBits, std::uint32_t* deadKeyState,
-                        UniCharCount maxStringLength, UniCharCount* actualStringLength, UniChar unicodeString[]) {
+OSStatus UCKeyTranslate(const UCKeyboardLayout* keyLayoutPtr, std::uint16_t virtualKeyCode,
+                        std::uint16_t keyAction, std::uint32_t modifierKeyState, std::uint32_t, OptionBits,
+                        std::uint32_t* deadKeyState, UniCharCount maxStringLength,
+                        UniCharCount* actualStringLength, UniChar unicodeString[]) {
     std::lock_guard guard(lock());
     if (keyLayoutPtr == nullptr || deadKeyState == nullptr || actualStringLength == nullptr ||
         (maxStringLength > 0 && unicodeString == nullptr) || keyAction > kUCKeyActionDisplay) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <thread>
 #include <map>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 

@@ -48,7 +48,8 @@ typedef std::uint32_t CGEventType;
 typedef std::uint32_t CGEventField;
 typedef std::uint64_t CGEventMask;
 typedef struct StandInTapProxy* CGEventTapProxy;
-typedef CGEventRef (*CGEventTapCallBack)(CGEventTapProxy proxy, CGEventType type, CGEventRef event, void* userInfo);
+typedef CGEventRef (*CGEventTapCallBack)(CGEventTapProxy proxy, CGEventType type, CGEventRef event,
+                                         void* userInfo);
 
 enum : CGEventSourceStateID {
     kCGEventSourceStatePrivate = -1,

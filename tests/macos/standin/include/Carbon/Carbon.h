@@ -17,7 +17,12 @@ typedef struct StandInInputSource* TISInputSourceRef;
 typedef struct StandInKeyboardLayout UCKeyboardLayout;
 
 enum : OSStatus { noErr = 0, paramErr = -50 };
-enum : std::uint16_t { kUCKeyActionDown = 0, kUCKeyActionUp = 1, kUCKeyActionAutoKey = 2, kUCKeyActionDisplay = 3 };
+enum : std::uint16_t {
+    kUCKeyActionDown = 0,
+    kUCKeyActionUp = 1,
+    kUCKeyActionAutoKey = 2,
+    kUCKeyActionDisplay = 3
+};
 enum : OptionBits { kUCKeyTranslateNoDeadKeysMask = 1 };
 // Modifier bits as the EventRecord has them; UCKeyTranslate takes them shifted right by 8.
 enum : std::uint32_t { cmdKey = 1 << 8, shiftKey = 1 << 9, optionKey = 1 << 11, controlKey = 1 << 12 };
@@ -32,8 +37,9 @@ void* TISGetInputSourceProperty(TISInputSourceRef source, CFStringRef propertyKe
 
 UInt8 LMGetKbdType(void);
 
-OSStatus UCKeyTranslate(const UCKeyboardLayout* keyLayoutPtr, std::uint16_t virtualKeyCode, std::uint16_t keyAction,
-                        std::uint32_t modifierKeyState, std::uint32_t keyboardType, OptionBits keyTranslateOptions,
-                        std::uint32_t* deadKeyState, UniCharCount maxStringLength, UniCharCount* actualStringLength,
+OSStatus UCKeyTranslate(const UCKeyboardLayout* keyLayoutPtr, std::uint16_t virtualKeyCode,
+                        std::uint16_t keyAction, std::uint32_t modifierKeyState, std::uint32_t keyboardType,
+                        OptionBits keyTranslateOptions, std::uint32_t* deadKeyState,
+                        UniCharCount maxStringLength, UniCharCount* actualStringLength,
                         UniChar unicodeString[]);
 }

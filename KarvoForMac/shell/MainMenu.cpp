@@ -12,11 +12,14 @@ namespace karvo {
 
 namespace {
 
-QAction* addItem(QMenu* menu, const QString& title, const QString& shortcut, QAction::MenuRole role) {
+// Every item keeps its place and its Thai title: on macOS Qt would move an item with a role
+// (About, Quit, Preferences, or one it guesses from the text) into its own application menu
+// and give it its English title there.
+QAction* addItem(QMenu* menu, const QString& title, const QString& shortcut) {
     QAction* action = menu->addAction(title);
     if (!shortcut.isEmpty())
         action->setShortcut(QKeySequence(shortcut));
-    action->setMenuRole(role);
+    action->setMenuRole(QAction::NoRole);
     return action;
 }
 
@@ -46,18 +49,16 @@ void buildMainMenu(QMainWindow& window, AppDelegate& delegate, const QString& ap
     QMenuBar* bar = window.menuBar();
 
     QMenu* app = bar->addMenu(applicationName);
-    QAction* about = addItem(app, QStringLiteral("เกี่ยวกับ ") + applicationName, {}, QAction::AboutRole);
+    QAction* about = addItem(app, QStringLiteral("เกี่ยวกับ ") + applicationName, {});
     QObject::connect(about, &QAction::triggered, &delegate, &AppDelegate::showAbout);
-    QAction* updates = addItem(app, QStringLiteral("ตรวจหาอัปเดต…"), {}, QAction::ApplicationSpecificRole);
+    QAction* updates = addItem(app, QStringLiteral("ตรวจหาอัปเดต…"), {});
     QObject::connect(updates, &QAction::triggered, &delegate, &AppDelegate::checkForUpdates);
     app->addSeparator();
-    QAction* hide =
-        addItem(app, QStringLiteral("ซ่อน ") + applicationName, QStringLiteral("Ctrl+H"), QAction::NoRole);
+    QAction* hide = addItem(app, QStringLiteral("ซ่อน ") + applicationName, QStringLiteral("Ctrl+H"));
     // Hiding the only window would leave nothing to bring it back from where there is no
     // Dock; it goes to the task bar instead.
     QObject::connect(hide, &QAction::triggered, &window, &QWidget::showMinimized);
-    QAction* quit = addItem(app, QStringLiteral("ออกจาก ") + applicationName, QStringLiteral("Ctrl+Q"),
-                            QAction::QuitRole);
+    QAction* quit = addItem(app, QStringLiteral("ออกจาก ") + applicationName, QStringLiteral("Ctrl+Q"));
     QObject::connect(quit, &QAction::triggered, qApp, [] {
         // Closing first lets the window keep its frame; quitting then ends any run.
         QApplication::closeAllWindows();
@@ -65,12 +66,12 @@ void buildMainMenu(QMainWindow& window, AppDelegate& delegate, const QString& ap
     });
 
     QMenu* windows = bar->addMenu(QStringLiteral("หน้าต่าง"));
-    QAction* minimize = addItem(windows, QStringLiteral("ย่อ"), QStringLiteral("Ctrl+M"), QAction::NoRole);
+    QAction* minimize = addItem(windows, QStringLiteral("ย่อ"), QStringLiteral("Ctrl+M"));
     QObject::connect(minimize, &QAction::triggered, &window, [] {
         if (QWidget* active = QApplication::activeWindow())
             active->showMinimized();
     });
-    QAction* close = addItem(windows, QStringLiteral("ปิด"), QStringLiteral("Ctrl+W"), QAction::NoRole);
+    QAction* close = addItem(windows, QStringLiteral("ปิด"), QStringLiteral("Ctrl+W"));
     QObject::connect(close, &QAction::triggered, &window, [&window] {
         QWidget* active = QApplication::activeWindow();
         (active ? active : &window)->close();

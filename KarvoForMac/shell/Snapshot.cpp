@@ -10,9 +10,14 @@ namespace karvo {
 
 namespace {
 
-// On X11 the frame (title bar included) is only on the screen, not in our window.
+// On X11 and macOS the frame (title bar included) is drawn by the system, not by our widget:
+// it is only on the screen, over the window's frame geometry. Elsewhere (offscreen, Wayland)
+// the screen cannot be read and the window's own picture stands. On macOS a process reads
+// its own windows from the screen without the Screen Recording permission; the frame is
+// ours, and the window is in front when the picture is taken.
 QPixmap grabFrame(QWidget* window) {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QStringLiteral("xcb") && platform != QStringLiteral("cocoa"))
         return {};
     QScreen* screen = window->screen();
     if (!screen)

@@ -98,6 +98,8 @@ TEST_F(AppDelegateTest, MenuHasExactlyItsItemsAndShortcuts) {
         QAction* action = item(QString::fromUtf8(e.menu), QString::fromUtf8(e.text));
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromUtf8(e.shortcut)));
+        // With a role, Qt on macOS would move the item into its own menu under an English title.
+        EXPECT_EQ(action->menuRole(), QAction::NoRole);
     }
     const auto appItems = items(QStringLiteral("vovaduroDuzorudeVor"));
     ASSERT_EQ(appItems.size(), 5);

@@ -33,6 +33,11 @@ TEST(Rows, ViewsRowsAndCellsInOrder) {
     EXPECT_EQ(rows[2].size(), 2u);
     EXPECT_EQ(rows.back()[0], "ก้อง");
     EXPECT_EQ(cellsOf(rows), (Cells{{"90", "", "85"}, {}, {"", ""}, {"ก้อง"}}));
+    // A row's iterators outlive the row view they came from.
+    auto cell = rows[0].begin();
+    ++cell;
+    ++cell;
+    EXPECT_EQ(*cell, "85");
 }
 
 TEST(Rows, EqualWhenCellsAndRowsAreEqual) {

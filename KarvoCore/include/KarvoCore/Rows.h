@@ -5,14 +5,17 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace karvo {
 
 struct RowsStorage;
 
-// Walks a sequence by index; dereferencing gives the element by value (a view).
-template <class Sequence>
+// Walks a sequence by index; dereferencing gives the element by value (a view). Holder is how the
+// iterator keeps the sequence: a pointer to an owner, or a copy of a light view, so that iterators of a
+// row stay valid after the row view they came from is gone.
+template <class Sequence, class Holder = const Sequence*>
 class IndexIterator {
 public:
     using value_type = decltype(std::declval<const Sequence&>()[0]);
@@ -22,9 +25,14 @@ public:
     using iterator_concept = std::forward_iterator_tag;
 
     IndexIterator() = default;
-    IndexIterator(const Sequence* sequence, std::size_t index) : sequence_(sequence), index_(index) {}
+    IndexIterator(Holder sequence, std::size_t index) : sequence_(sequence), index_(index) {}
 
-    value_type operator*() const { return (*sequence_)[index_]; }
+    value_type operator*() const {
+        if constexpr (std::is_pointer_v<Holder>)
+            return (*sequence_)[index_];
+        else
+            return sequence_[index_];
+    }
     IndexIterator& operator++() {
         ++index_;
         return *this;
@@ -37,7 +45,7 @@ public:
     friend bool operator==(const IndexIterator& a, const IndexIterator& b) { return a.index_ == b.index_; }
 
 private:
-    const Sequence* sequence_ = nullptr;
+    Holder sequence_{};
     std::size_t index_ = 0;
 };
 
@@ -45,7 +53,7 @@ private:
 class Row {
 public:
     using value_type = std::string_view;
-    using iterator = IndexIterator<Row>;
+    using iterator = IndexIterator<Row, Row>;
     using const_iterator = iterator;
 
     Row() = default;
@@ -55,8 +63,8 @@ public:
     std::size_t size() const { return endCell_ - firstCell_; }
     bool empty() const { return endCell_ == firstCell_; }
     std::string_view operator[](std::size_t column) const;
-    iterator begin() const { return {this, 0}; }
-    iterator end() const { return {this, size()}; }
+    iterator begin() const { return {*this, 0}; }
+    iterator end() const { return {*this, size()}; }
 
     friend bool operator==(const Row& a, const Row& b);
 

@@ -9,7 +9,7 @@ dir=${KARVO_FUZZ_DIR:-build/fuzz}
 targets=(fuzz_parse_rows fuzz_field_id fuzz_number fuzz_table_writes)
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DKARVO_BUILD_APP=OFF -DKARVO_BUILD_FUZZ=ON -DKARVO_WERROR=ON >/dev/null
+  -DKARVO_BUILD_APP=OFF -DKARVO_BUILD_TESTS=OFF -DKARVO_BUILD_FUZZ=ON -DKARVO_WERROR=ON >/dev/null
 cmake --build "$dir" --target "${targets[@]}" -- -j"$(nproc)"
 
 for target in "${targets[@]}"; do

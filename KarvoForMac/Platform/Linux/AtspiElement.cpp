@@ -2,29 +2,23 @@
 
 #include "AtspiLoop.h"
 
-#include <atspi/atspi.h>
-
 namespace karvo::linux_desktop {
 
-AtspiElement::AtspiElement(std::shared_ptr<AtspiLoop> loop, AtspiAccessible* object)
-    : loop_(std::move(loop)), object_(object) {}
+AtspiElement::AtspiElement(std::shared_ptr<AtspiLoop> loop, GRef<AtspiAccessible> object)
+    : loop_(std::move(loop)), object_(std::move(object)) {}
 
 AtspiElement::~AtspiElement() {
-    if (!object_)
-        return;
-    if (loop_ && loop_->running() && !loop_->onLoopThread()) {
-        loop_->post([object = object_] { g_object_unref(object); });
-        return;
+    if (object_ && loop_ && loop_->running() && !loop_->onLoopThread()) {
+        // The last reference's release reaches into libatspi's object tables.
+        loop_->post([object = object_.release()] { g_object_unref(object); });
     }
-    // On the loop thread, or after it stopped: nothing else touches libatspi.
-    g_object_unref(object_);
+    // Otherwise on the loop thread, or after it stopped: nothing else touches libatspi.
 }
 
-AXElement AtspiElement::wrap(const std::shared_ptr<AtspiLoop>& loop, AtspiAccessible* object) {
+AXElement AtspiElement::wrap(const std::shared_ptr<AtspiLoop>& loop, GRef<AtspiAccessible> object) {
     if (!object)
         return {};
-    return AXElement(
-        std::make_shared<AtspiElement>(loop, static_cast<AtspiAccessible*>(g_object_ref(object))));
+    return AXElement(std::make_shared<AtspiElement>(loop, std::move(object)));
 }
 
 AtspiAccessible* AtspiElement::objectOf(const AXElement& element) {

@@ -1,5 +1,7 @@
 #include "AtspiReads.h"
 
+#include "GRef.h"
+
 #include <dbus/dbus.h>
 
 namespace karvo::linux_desktop {
@@ -80,44 +82,31 @@ std::optional<std::uint64_t> statesOf(AtspiAccessible* object) {
 
 std::optional<AtspiRole> roleOf(AtspiAccessible* object) {
     atspi_accessible_clear_cache(object);
-    GError* error = nullptr;
-    const AtspiRole role = atspi_accessible_get_role(object, &error);
-    if (error) {
-        g_error_free(error);
+    GErrorSlot error;
+    const AtspiRole role = atspi_accessible_get_role(object, error.out());
+    if (error)
         return std::nullopt;
-    }
     return role;
 }
 
 std::optional<std::string> nameOf(AtspiAccessible* object) {
     atspi_accessible_clear_cache(object);
-    GError* error = nullptr;
-    gchar* name = atspi_accessible_get_name(object, &error);
-    if (error) {
-        g_error_free(error);
-        g_free(name);
+    GErrorSlot error;
+    GText name(atspi_accessible_get_name(object, error.out()));
+    if (error || !name)
         return std::nullopt;
-    }
-    if (!name)
-        return std::nullopt;
-    std::string result(name);
-    g_free(name);
-    return result;
+    return std::string(name.get());
 }
 
 std::optional<std::string> attributeOf(AtspiAccessible* object, const char* key) {
     atspi_accessible_clear_cache(object);
-    GError* error = nullptr;
-    GHashTable* attributes = atspi_accessible_get_attributes(object, &error);
-    if (error)
-        g_error_free(error);
+    GErrorSlot error;
+    GHashTableRef attributes(atspi_accessible_get_attributes(object, error.out()));
     if (!attributes)
         return std::nullopt;
-    std::optional<std::string> value;
-    if (auto* found = static_cast<const char*>(g_hash_table_lookup(attributes, key)))
-        value = found;
-    g_hash_table_unref(attributes);
-    return value;
+    if (auto* found = static_cast<const char*>(g_hash_table_lookup(attributes.get(), key)))
+        return std::string(found);
+    return std::nullopt;
 }
 
 } // namespace karvo::linux_desktop

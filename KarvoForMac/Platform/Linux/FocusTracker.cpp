@@ -7,15 +7,13 @@
 namespace karvo::linux_desktop {
 
 FocusTracker::FocusTracker(std::function<void()> gained) : gained_(std::move(gained)) {
-    listener_ = atspi_event_listener_new(&FocusTracker::onEvent, this, nullptr);
-    atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
+    listener_ =
+        GRef<AtspiEventListener>::adopt(atspi_event_listener_new(&FocusTracker::onEvent, this, nullptr));
+    atspi_event_listener_register(listener_.get(), "object:state-changed:focused", nullptr);
 }
 
 FocusTracker::~FocusTracker() {
-    atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
-    g_object_unref(listener_);
-    for (auto& [name, object] : focus_)
-        g_object_unref(object);
+    atspi_event_listener_deregister(listener_.get(), "object:state-changed:focused", nullptr);
 }
 
 void FocusTracker::onEvent(AtspiEvent* event, void* self) {
@@ -31,25 +29,17 @@ void FocusTracker::update(AtspiAccessible* source, bool focused) {
     if (app.empty())
         return;
     auto it = focus_.find(app);
-    if (focused) {
-        g_object_ref(source);
-        if (it != focus_.end()) {
-            g_object_unref(it->second);
-            it->second = source;
-        } else {
-            focus_.emplace(app, source);
-        }
-    } else if (it != focus_.end() && it->second == source) {
-        g_object_unref(it->second);
+    if (focused)
+        focus_.insert_or_assign(app, GRef<AtspiAccessible>::retain(source));
+    else if (it != focus_.end() && it->second.get() == source)
         focus_.erase(it);
-    }
 }
 
 void FocusTracker::remember(AtspiAccessible* focused) { update(focused, true); }
 
 AtspiAccessible* FocusTracker::focusIn(const std::string& busName) const {
     auto it = focus_.find(busName);
-    return it == focus_.end() ? nullptr : it->second;
+    return it == focus_.end() ? nullptr : it->second.get();
 }
 
 } // namespace karvo::linux_desktop

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GRef.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -34,8 +36,8 @@ private:
     void update(AtspiAccessible* source, bool focused);
 
     std::function<void()> gained_;
-    AtspiEventListener* listener_ = nullptr;
-    std::map<std::string, AtspiAccessible*> focus_;
+    GRef<AtspiEventListener> listener_;
+    std::map<std::string, GRef<AtspiAccessible>> focus_;
 };
 
 } // namespace karvo::linux_desktop

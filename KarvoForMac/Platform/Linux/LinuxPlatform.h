@@ -1,13 +1,12 @@
 #pragma once
 
+#include "BrowserTiming.h"
+#include "GRef.h"
 #include "Platform.h"
 #include "XClipboard.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <set>
 
 typedef struct _AtspiAccessible AtspiAccessible;
 
@@ -51,20 +50,14 @@ public:
 
 private:
     AXElement applicationForProcess(std::int64_t pid);
-    AtspiAccessible* focusedObjectIn(AtspiAccessible* app);
-    void awaitFocusAfterTabs();
+    GRef<AtspiAccessible> focusedObjectIn(AtspiAccessible* app);
 
     std::shared_ptr<AtspiLoop> loop_;
     std::unique_ptr<FocusTracker> focus_; // loop thread only
     std::unique_ptr<X11Desktop> x11_;
     XClipboard clipboard_;
-    // Tabs posted whose focus change has not been seen yet. A busy browser answers a
-    // focus read with where the focus was before the last Tab; a search trusting that
-    // would press one Tab too many and pass its target.
-    std::atomic<int> unansweredTabs_{0};
-    // Browser processes whose page tree has had time to settle since we first read it.
-    std::mutex settledMutex_;
-    std::set<std::int64_t> settledProcesses_;
+    UnansweredTabs unansweredTabs_;
+    FirstReadSettle firstReads_;
 };
 
 } // namespace karvo::linux_desktop

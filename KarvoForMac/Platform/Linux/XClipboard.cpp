@@ -10,15 +10,33 @@
 
 namespace karvo::linux_desktop {
 
+namespace {
+
+// Chromium reads a pasted value twice, 10-50 ms apart (once for the page's paste event,
+// once to insert it); replacing the offer between the two reads pastes the new one.
+constexpr std::chrono::milliseconds readsQuietAfter{100};
+
+} // namespace
+
 struct XClipboard::Offer {
     std::mutex mutex;
     std::condition_variable takenChanged;
     bool taken = false;
+    std::optional<std::chrono::steady_clock::time_point> lastRead;
 
     void markTaken() {
         std::lock_guard lock(mutex);
         taken = true;
+        lastRead = std::chrono::steady_clock::now();
         takenChanged.notify_all();
+    }
+
+    // The moment the browser is taken to be done with this offer; none when it never read it.
+    std::optional<std::chrono::steady_clock::time_point> readsDoneAt() {
+        std::lock_guard lock(mutex);
+        if (!lastRead)
+            return std::nullopt;
+        return *lastRead + readsQuietAfter;
     }
 };
 
@@ -71,6 +89,31 @@ bool onGuiThreadWait(F f) {
 XClipboard::XClipboard() = default;
 XClipboard::~XClipboard() = default;
 
+void XClipboard::awaitReadsDone() {
+    std::shared_ptr<Offer> offer;
+    {
+        std::lock_guard lock(mutex_);
+        offer = current_;
+    }
+    if (!offer)
+        return;
+    // WORKAROUND: the browser's second read of a pasted value must not take what replaces it.
+    // Each read moves the moment on; on the GUI thread the reads are served by this very
+    // thread's event loop.
+    const bool gui = onGuiThread();
+    while (auto doneAt = offer->readsDoneAt()) {
+        if (std::chrono::steady_clock::now() >= *doneAt)
+            return;
+        if (gui) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        } else {
+            std::unique_lock lock(offer->mutex);
+            offer->takenChanged.wait_until(lock, *doneAt);
+        }
+    }
+}
+
 std::optional<std::string> XClipboard::text() {
     std::optional<std::string> result;
     onGuiThreadWait([&] {
@@ -84,6 +127,7 @@ std::optional<std::string> XClipboard::text() {
 }
 
 void XClipboard::clear() {
+    awaitReadsDone();
     {
         std::lock_guard lock(mutex_);
         current_.reset();
@@ -92,6 +136,7 @@ void XClipboard::clear() {
 }
 
 void XClipboard::write(const std::string& text, PasteboardContent kind) {
+    awaitReadsDone();
     auto offer = std::make_shared<Offer>();
     {
         std::lock_guard lock(mutex_);

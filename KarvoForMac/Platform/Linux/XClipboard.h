@@ -16,7 +16,8 @@ namespace karvo::linux_desktop {
 //
 // A browser reads the clipboard some time after Ctrl+V; replacing or clearing it before
 // then pastes the wrong value (or worse). So every offer we make records when its data
-// is asked for, and a paste waits for that.
+// is asked for, and a paste waits for that. A browser may read a pasted value more than
+// once, so the offer is replaced only once its reads have gone quiet.
 class XClipboard {
 public:
     XClipboard();
@@ -34,6 +35,8 @@ public:
     struct Offer;
 
 private:
+    void awaitReadsDone();
+
     std::mutex mutex_;
     std::shared_ptr<Offer> current_;
 };

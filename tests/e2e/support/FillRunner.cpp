@@ -2,6 +2,7 @@
 
 #include "AtspiLoop.h"
 #include "AtspiReads.h"
+#include "AtspiTree.h"
 #include "E2eSession.h"
 
 #include <atspi/atspi.h>
@@ -51,43 +52,24 @@ bool walk(AtspiAccessible* node, const Visit& visit, int depth = 0) {
         return false;
     if (depth > 40)
         return true;
-    atspi_accessible_clear_cache(node);
-    const gint count = atspi_accessible_get_child_count(node, nullptr);
-    for (gint i = 0; i < count; ++i) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
-        if (!child)
-            continue;
-        const bool go = walk(child, visit, depth + 1);
-        g_object_unref(child);
-        if (!go)
+    for (Accessible& child : childrenOf(node).value_or(std::vector<Accessible>{}))
+        if (!walk(child.get(), visit, depth + 1))
             return false;
-    }
     return true;
 }
 
-AtspiAccessible* applicationOfProcess(qint64 pid) {
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    atspi_accessible_clear_cache(desktop);
-    AtspiAccessible* found = nullptr;
-    const gint count = atspi_accessible_get_child_count(desktop, nullptr);
-    for (gint i = 0; i < count && !found; ++i) {
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-        if (app && processIdOf(app) == pid)
-            found = app;
-        else if (app)
-            g_object_unref(app);
-    }
-    g_object_unref(desktop);
-    return found;
+Accessible applicationOf(qint64 pid) {
+    auto apps = applicationsOfProcess(pid);
+    return apps.empty() ? Accessible() : std::move(apps.front());
 }
 
 WindowView viewOf(qint64 pid) {
     WindowView view;
-    AtspiAccessible* app = applicationOfProcess(pid);
+    Accessible app = applicationOf(pid);
     if (!app)
         return view;
     view.found = true;
-    walk(app, [&](AtspiAccessible* node, AtspiRole role) {
+    walk(app.get(), [&](AtspiAccessible* node, AtspiRole role) {
         if (role == ATSPI_ROLE_PUSH_BUTTON) {
             auto states = statesOf(node);
             view.buttons.emplace_back(nameOf(node).value_or(""),
@@ -98,46 +80,43 @@ WindowView viewOf(qint64 pid) {
         }
         return true;
     });
-    g_object_unref(app);
     return view;
 }
 
 bool press(qint64 pid, const std::string& buttonName) {
-    AtspiAccessible* app = applicationOfProcess(pid);
+    Accessible app = applicationOf(pid);
     if (!app)
         return false;
     bool pressed = false;
-    walk(app, [&](AtspiAccessible* node, AtspiRole role) {
+    walk(app.get(), [&](AtspiAccessible* node, AtspiRole role) {
         if (role != ATSPI_ROLE_PUSH_BUTTON || nameOf(node) != buttonName)
             return true;
-        if (AtspiAction* action = atspi_accessible_get_action_iface(node)) {
-            pressed = atspi_action_do_action(action, 0, nullptr);
-            g_object_unref(action);
+        if (auto action = GRef<AtspiAction>::adopt(atspi_accessible_get_action_iface(node))) {
+            GErrorSlot error;
+            pressed = atspi_action_do_action(action.get(), 0, error.out());
         }
         return false;
     });
-    g_object_unref(app);
     return pressed;
 }
 
 // Moves every slider of the window to its minimum: the shortest start delay and the
 // fastest field delay the window allows.
 int slidersToMinimum(qint64 pid) {
-    AtspiAccessible* app = applicationOfProcess(pid);
+    Accessible app = applicationOf(pid);
     if (!app)
         return 0;
     int moved = 0;
-    walk(app, [&](AtspiAccessible* node, AtspiRole role) {
+    walk(app.get(), [&](AtspiAccessible* node, AtspiRole role) {
         if (role != ATSPI_ROLE_SLIDER)
             return true;
-        if (AtspiValue* value = atspi_accessible_get_value_iface(node)) {
-            const double minimum = atspi_value_get_minimum_value(value, nullptr);
-            moved += atspi_value_set_current_value(value, minimum, nullptr) ? 1 : 0;
-            g_object_unref(value);
+        if (auto value = GRef<AtspiValue>::adopt(atspi_accessible_get_value_iface(node))) {
+            GErrorSlot minimumError, setError;
+            const double minimum = atspi_value_get_minimum_value(value.get(), minimumError.out());
+            moved += atspi_value_set_current_value(value.get(), minimum, setError.out()) ? 1 : 0;
         }
         return true;
     });
-    g_object_unref(app);
     return moved;
 }
 

@@ -1,0 +1,112 @@
+#include "AtspiTree.h"
+
+#include "AtspiReads.h"
+
+namespace karvo::linux_desktop {
+namespace {
+
+bool isCheckable(AtspiRole role) {
+    return role == ATSPI_ROLE_CHECK_BOX || role == ATSPI_ROLE_TOGGLE_BUTTON ||
+           role == ATSPI_ROLE_CHECK_MENU_ITEM || role == ATSPI_ROLE_RADIO_BUTTON;
+}
+
+} // namespace
+
+std::optional<std::vector<Accessible>> childrenOf(AtspiAccessible* object) {
+    atspi_accessible_clear_cache(object);
+    GErrorSlot countError;
+    const gint count = atspi_accessible_get_child_count(object, countError.out());
+    if (countError)
+        return std::nullopt;
+    std::vector<Accessible> children;
+    children.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+    for (gint i = 0; i < count; ++i) {
+        GErrorSlot error;
+        if (Accessible child = Accessible::adopt(atspi_accessible_get_child_at_index(object, i, error.out())))
+            children.push_back(std::move(child));
+    }
+    return children;
+}
+
+Accessible parentOf(AtspiAccessible* object) {
+    atspi_accessible_clear_cache(object);
+    GErrorSlot error;
+    return Accessible::adopt(atspi_accessible_get_parent(object, error.out()));
+}
+
+std::vector<Accessible> applicationsOfProcess(std::int64_t pid) {
+    std::vector<Accessible> found;
+    Accessible desktop = Accessible::adopt(atspi_get_desktop(0));
+    if (!desktop)
+        return found;
+    auto apps = childrenOf(desktop.get());
+    for (Accessible& app : apps.value_or(std::vector<Accessible>{}))
+        if (processIdOf(app.get()) == pid)
+            found.push_back(std::move(app));
+    return found;
+}
+
+Accessible activeFrameOf(AtspiAccessible* app) {
+    auto frames = childrenOf(app);
+    if (!frames)
+        return {};
+    for (Accessible& frame : *frames) {
+        auto states = statesOf(frame.get());
+        if (states && hasState(*states, ATSPI_STATE_ACTIVE))
+            return std::move(frame);
+    }
+    return {};
+}
+
+Accessible searchFocused(AtspiAccessible* root) {
+    auto collection = GRef<AtspiCollection>::adopt(atspi_accessible_get_collection_iface(root));
+    if (!collection)
+        return {};
+    auto states = GRef<AtspiStateSet>::adopt(atspi_state_set_new(nullptr));
+    atspi_state_set_add(states.get(), ATSPI_STATE_FOCUSED);
+    auto rule = GRef<AtspiMatchRule>::adopt(atspi_match_rule_new(
+        states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+        ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+    GErrorSlot error;
+    GArrayRef matches(atspi_collection_get_matches(
+        collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, error.out()));
+    Accessible found;
+    if (matches) {
+        // Every match is ours to drop; the first one is kept.
+        for (guint i = 0; i < matches->len; ++i) {
+            Accessible match = Accessible::adopt(g_array_index(matches.get(), AtspiAccessible*, i));
+            if (!found)
+                found = std::move(match);
+        }
+    }
+    return found;
+}
+
+std::optional<std::int64_t> checkedValueOf(AtspiAccessible* object) {
+    auto role = roleOf(object);
+    if (!role || !isCheckable(*role))
+        return std::nullopt;
+    auto states = statesOf(object);
+    if (!states || hasState(*states, ATSPI_STATE_DEFUNCT))
+        return std::nullopt;
+    return hasState(*states, ATSPI_STATE_CHECKED) ? 1 : 0;
+}
+
+std::optional<std::string> textOf(AtspiAccessible* object) {
+    auto text = GRef<AtspiText>::adopt(atspi_accessible_get_text_iface(object));
+    if (!text)
+        return std::nullopt;
+    GErrorSlot countError;
+    const gint length = atspi_text_get_character_count(text.get(), countError.out());
+    if (countError || length < 0)
+        return std::nullopt;
+    if (length == 0)
+        return std::string();
+    GErrorSlot error;
+    GText content(atspi_text_get_text(text.get(), 0, length, error.out()));
+    if (error || !content)
+        return std::nullopt;
+    return std::string(content.get());
+}
+
+} // namespace karvo::linux_desktop

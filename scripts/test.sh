@@ -30,6 +30,4 @@ echo "== fuzz (short)"
 scripts/fuzz.sh 15
 
 echo "== end to end"
-# First, in a browser no accessibility client has read yet.
-tests/e2e/run-e2e.sh "$root/build/ci" -- "$root/tests/e2e/fresh-browser.sh" "$root/build/ci"
 tests/e2e/run-e2e.sh "$root/build/ci"

@@ -115,5 +115,10 @@ cd "$run"
 if [ ${#command[@]} -gt 0 ]; then
   "${command[@]}"
 else
-  ctest --test-dir "$build" -L e2e --output-on-failure --timeout 300
+  # The first-run case first, while no accessibility client has read the browser yet.
+  fresh='^FreshBrowser\.'
+  status=0
+  ctest --test-dir "$build" -L e2e -R "$fresh" --output-on-failure --timeout 300 || status=1
+  ctest --test-dir "$build" -L e2e -E "$fresh" --output-on-failure --timeout 300 || status=1
+  exit "$status"
 fi

@@ -24,6 +24,8 @@ public:
     // Opens url (see E2eSession) and waits until a document whose title holds titlePart
     // shows at least minInputs text inputs.
     bool open(const QString& url, const std::string& titlePart, int minInputs);
+    // The same wait for a page already showing.
+    bool find(const std::string& titlePart, int minInputs);
 
     // Moves the keyboard focus to the element with this DOM id, as a click would, and
     // waits until the page reports it focused.

@@ -11,8 +11,9 @@
 namespace karvo::e2e {
 namespace {
 
-// A tool run to its end while the event loop keeps serving the clipboard.
-bool runTool(const QString& program, const QStringList& arguments) {
+// A tool run to its end while the event loop keeps serving the clipboard; output, when
+// given, receives what it printed.
+bool runTool(const QString& program, const QStringList& arguments, QString* output = nullptr) {
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForStarted(5000))
@@ -23,8 +24,12 @@ bool runTool(const QString& program, const QStringList& arguments) {
         process.waitForFinished(2000);
         return false;
     }
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput());
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
+
+const QString chromiumWindowName = QStringLiteral(" - Chromium$");
 
 } // namespace
 
@@ -44,8 +49,24 @@ bool E2eSession::openInChromium(const QString& url) {
 
 bool E2eSession::focusChromiumWindow() {
     return runTool(QStringLiteral("xdotool"),
-                   {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral(" - Chromium$"),
+                   {QStringLiteral("search"), QStringLiteral("--name"), chromiumWindowName,
                     QStringLiteral("windowraise"), QStringLiteral("windowfocus"), QStringLiteral("--sync")});
+}
+
+std::optional<QString> E2eSession::chromiumWindowTitle() {
+    QString output;
+    if (!runTool(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--name"), chromiumWindowName,
+                  QStringLiteral("getwindowname")},
+                 &output))
+        return std::nullopt;
+    return output.section('\n', 0, 0);
+}
+
+bool E2eSession::clickAt(int x, int y) {
+    return runTool(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
+                    QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 void E2eSession::setClipboardText(const QString& text) {

@@ -23,6 +23,10 @@ public:
     static bool openInChromium(const QString& url);
     // Gives the Chromium window the keyboard focus, as a user's click would.
     static bool focusChromiumWindow();
+    // The Chromium window's title as the X server holds it (no accessibility read).
+    static std::optional<QString> chromiumWindowTitle();
+    // A left click at this screen point, as the teacher's mouse would.
+    static bool clickAt(int x, int y);
 
     // This process's clipboard (GUI thread). The clipboard stays ours while the process
     // runs its event loop, so other processes can read it.

@@ -1,0 +1,92 @@
+// The first run in a browser that no accessibility client has read yet (run first by
+// run-e2e.sh's ctest, before any other end-to-end case reads Chromium). The teacher clicks
+// the field with the mouse; the run must still find that field and fill from it.
+#include "ChromiumPage.h"
+#include "E2eSession.h"
+#include "FillRunner.h"
+
+#include "AtspiLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+#include <map>
+#include <optional>
+
+namespace karvo::e2e {
+namespace {
+
+std::string q(int row, int column) {
+    char id[96];
+    std::snprintf(id, sizeof id, "ctl00_PageContent_TblTranscriptsQTableControlRepeater_ctl%02d_Q%d", row,
+                  column);
+    return id;
+}
+
+// The screen point the page announces in its title for its locate= element (see table.html).
+std::optional<QPoint> announcedPoint() {
+    static const QRegularExpression at(QStringLiteral(" @(\\d+),(\\d+) "));
+    std::optional<QPoint> point;
+    E2eSession::waitUntil(
+        [&] {
+            const auto match = at.match(E2eSession::chromiumWindowTitle().value_or(QString()));
+            if (match.hasMatch())
+                point = QPoint(match.captured(1).toInt(), match.captured(2).toInt());
+            return point.has_value();
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(200));
+    return point;
+}
+
+TEST(FreshBrowser, FirstRunFillsFromTheFieldClickedBeforeAnyRead) {
+    if (!E2eSession::available())
+        GTEST_SKIP() << "needs the session of tests/e2e/run-e2e.sh";
+    ASSERT_TRUE(E2eSession::openInChromium(E2eSession::siteUrl(
+        QString::fromStdString("table.html?kind=characteristics&rows=3&ticked=1,2&locate=" + q(2, 1)))));
+    const auto point = announcedPoint();
+    ASSERT_TRUE(point) << "the page never said where its field is";
+    ASSERT_TRUE(E2eSession::focusChromiumWindow());
+    ASSERT_TRUE(E2eSession::clickAt(point->x(), point->y()));
+
+    const QString copied = QStringLiteral("1\t2\n3\t0\n");
+    E2eSession::setClipboardText(copied);
+    const RunOutcome outcome = StandInRunner(KARVO_E2E_STANDIN).run(false);
+    ASSERT_TRUE(outcome.finished) << outcome.log.toStdString();
+    EXPECT_TRUE(outcome.shows(QStringLiteral("เสร็จสิ้น"))) << outcome.log.toStdString();
+    EXPECT_EQ(outcome.clipboardAfter, std::optional<QString>(copied));
+
+    // Only now may the test read the page itself.
+    ChromiumPage page(linux_desktop::AtspiLoop::start());
+    ASSERT_TRUE(page.find("คุณลักษณะอันพึงประสงค์", 30));
+    const std::map<std::string, std::string> written{
+        {q(2, 1), "1"}, {q(2, 2), "2"}, {q(3, 1), "3"}, {q(3, 2), "0"}};
+    std::map<std::string, std::string> values;
+    // The page's tree reaches its last change a moment after the page itself.
+    E2eSession::waitUntil(
+        [&] {
+            values = page.inputValues();
+            auto last = values.find(q(3, 2));
+            return last != values.end() && last->second == "0";
+        },
+        std::chrono::seconds(3), std::chrono::milliseconds(200));
+    for (const auto& [id, value] : values) {
+        SCOPED_TRACE(id);
+        auto it = written.find(id);
+        EXPECT_EQ(value, it == written.end() ? "" : it->second);
+    }
+}
+
+} // namespace
+} // namespace karvo::e2e
+
+int main(int argc, char** argv) {
+    // As in the application: libatspi must keep off the GUI thread's GLib context.
+    qputenv("QT_NO_GLIB", "1");
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    QGuiApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

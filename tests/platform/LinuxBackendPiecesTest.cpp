@@ -1,0 +1,149 @@
+#include "BrowserTiming.h"
+#include "GRef.h"
+#include "KeyMapping.h"
+#include "Platform.h"
+#include "WindowWalk.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <map>
+#include <vector>
+
+namespace karvo::linux_desktop {
+namespace {
+
+TEST(LinuxKeyMapping, EngineKeysBecomeXKeysWithControlForShortcuts) {
+    struct Case {
+        Key key;
+        unsigned long keysym;
+        unsigned int fallback;
+        bool control;
+    };
+    const Case cases[] = {
+        {Key::selectAll, XK_a, 38, true},
+        {Key::paste, XK_v, 55, true},
+        {Key::tab, XK_Tab, 23, false},
+        {Key::deleteBackward, XK_BackSpace, 22, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.key));
+        const XKeyStroke stroke = xKeyStrokeFor(c.key);
+        EXPECT_EQ(stroke.keysym, c.keysym);
+        EXPECT_EQ(stroke.fallbackKeycode, c.fallback);
+        EXPECT_EQ(stroke.control, c.control);
+    }
+}
+
+TEST(LinuxKeyMapping, ThaiOnlyKeymapFallsBackToTheUsualKeycodes) {
+    // XKeysymToKeycode answers 0 for a and v when the layout has no Latin letters.
+    EXPECT_EQ(chooseKeycode(0, 38), 38u);
+    EXPECT_EQ(chooseKeycode(0, controlFallbackKeycode), 37u);
+    EXPECT_EQ(chooseKeycode(40, 38), 40u) << "a keymap's own code wins";
+}
+
+TEST(LinuxWindowWalk, FindsTheTopLevelWithAProcessAboveTheFocus) {
+    // root 1 <- frame 10 (pid 77) <- child 11 <- grandchild 12
+    const std::map<std::uint64_t, std::uint64_t> parents{{10, 1}, {11, 10}, {12, 11}, {20, 1}};
+    const std::map<std::uint64_t, std::int64_t> pids{{10, 77}};
+    WindowTreeReads reads{
+        [&](std::uint64_t w) -> std::optional<std::uint64_t> {
+            auto it = parents.find(w);
+            return it == parents.end() ? std::nullopt : std::optional(it->second);
+        },
+        [&](std::uint64_t w) -> std::optional<std::int64_t> {
+            auto it = pids.find(w);
+            return it == pids.end() ? std::nullopt : std::optional(it->second);
+        },
+    };
+    auto found = findPidWindow(12, 1, reads);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->window, 10u);
+    EXPECT_EQ(found->pid, 77);
+    EXPECT_FALSE(findPidWindow(20, 1, reads)) << "a window without a process below the root";
+    EXPECT_FALSE(findPidWindow(1, 1, reads)) << "the root itself";
+}
+
+TEST(LinuxWindowWalk, ABrokenTreeCannotLoopForever) {
+    WindowTreeReads reads{
+        [](std::uint64_t w) -> std::optional<std::uint64_t> { return w == 5 ? 6 : 5; },
+        [](std::uint64_t) -> std::optional<std::int64_t> { return std::nullopt; },
+    };
+    EXPECT_FALSE(findPidWindow(5, 1, reads));
+}
+
+TEST(LinuxGRef, EveryReferenceTakenIsDroppedOnce) {
+    GObject* object = G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr));
+    auto count = [object] { return g_atomic_int_get(&object->ref_count); };
+    g_object_ref(object); // the test's own, so the object outlives the holders
+    {
+        auto adopted = GRef<GObject>::adopt(object); // takes the first reference
+        EXPECT_EQ(count(), 2u);
+        {
+            auto retained = GRef<GObject>::retain(object);
+            GRef<GObject> copy = retained;
+            EXPECT_EQ(count(), 4u);
+            GRef<GObject> moved = std::move(copy);
+            EXPECT_EQ(count(), 4u) << "a move takes no reference";
+            moved = retained; // drops its own, takes one of retained's object
+            EXPECT_EQ(count(), 4u);
+        }
+        EXPECT_EQ(count(), 2u);
+        GObject* handed = adopted.release();
+        EXPECT_FALSE(adopted);
+        EXPECT_EQ(count(), 2u) << "release hands the reference over";
+        g_object_unref(handed);
+    }
+    EXPECT_EQ(count(), 1u);
+    g_object_unref(object);
+}
+
+// A sleep that records its pauses and lets the test act in between, as the browser would.
+struct FakeSleep {
+    std::vector<std::uint32_t> pauses;
+    std::function<void()> during;
+    std::function<void(std::uint32_t)> fn() {
+        return [this](std::uint32_t microseconds) {
+            pauses.push_back(microseconds);
+            if (during)
+                during();
+        };
+    }
+};
+
+TEST(LinuxBrowserTiming, AFocusReadWaitsForEveryTabToBeAnswered) {
+    UnansweredTabs tabs;
+    FakeSleep sleep;
+    tabs.await(sleep.fn());
+    EXPECT_TRUE(sleep.pauses.empty()) << "nothing sent, nothing to wait for";
+
+    tabs.answered();
+    EXPECT_EQ(tabs.count(), 0) << "an answer to a Tab we did not send is not owed later";
+
+    tabs.sent();
+    tabs.sent();
+    sleep.during = [&] { tabs.answered(); };
+    tabs.await(sleep.fn());
+    EXPECT_EQ(sleep.pauses.size(), 2u) << "both answers, one per pause";
+    EXPECT_EQ(tabs.count(), 0);
+}
+
+TEST(LinuxBrowserTiming, ABrowserSettlesOnceUntilItsFocusHasAnId) {
+    FirstReadSettle settle;
+    FakeSleep sleep;
+    int reads = 0;
+    auto focusHasIdOnThirdRead = [&] { return ++reads >= 3; };
+    settle.settle(100, focusHasIdOnThirdRead, sleep.fn());
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(sleep.pauses, (std::vector<std::uint32_t>{50'000, 50'000}));
+
+    reads = 0;
+    settle.settle(100, focusHasIdOnThirdRead, sleep.fn());
+    EXPECT_EQ(reads, 0) << "a process met before is not waited for again";
+    settle.settle(200, focusHasIdOnThirdRead, sleep.fn());
+    EXPECT_EQ(reads, 3) << "another browser process settles on its own";
+}
+
+} // namespace
+} // namespace karvo::linux_desktop

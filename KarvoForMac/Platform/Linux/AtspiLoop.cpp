@@ -52,11 +52,15 @@ void AtspiLoop::run() {
     // atspi_init returns 0 on success and 1 when already initialised in this process.
     const int status = atspi_init();
     atspi_set_timeout(dbusTimeoutMs, dbusTimeoutMs);
-    if (status <= 1 && atspi_get_a11y_bus() != nullptr) {
+    const bool connected = status <= 1 && atspi_get_a11y_bus() != nullptr;
+    if (connected)
         atspi_set_main_context(context_);
+    {
         std::lock_guard lock(mutex_);
-        initialised_ = true;
+        initialised_ = connected;
+        initDone_ = true;
     }
+    ready_.notify_all();
     g_main_loop_run(loop_);
     // Jobs still attached are dropped unrun when the context goes.
     g_main_context_pop_thread_default(context_);
@@ -115,7 +119,8 @@ bool AtspiLoop::running() const {
 }
 
 bool AtspiLoop::initialised() const {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    ready_.wait_for(lock, initTimeout, [this] { return initDone_; });
     return initialised_;
 }
 

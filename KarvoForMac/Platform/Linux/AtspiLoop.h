@@ -40,10 +40,12 @@ public:
 
     bool running() const;
     bool onLoopThread() const { return std::this_thread::get_id() == threadId_; }
-    // Whether libatspi connected to the accessibility bus.
+    // Whether libatspi connected to the accessibility bus; waits for the attempt, at most
+    // initTimeout, when asked right after start.
     bool initialised() const;
 
     static constexpr std::chrono::milliseconds defaultTimeout{3000};
+    static constexpr std::chrono::milliseconds initTimeout{2000};
 
 private:
     AtspiLoop();
@@ -55,9 +57,10 @@ private:
     std::thread thread_;
     std::thread::id threadId_;
     mutable std::mutex mutex_;
-    std::condition_variable ready_;
+    mutable std::condition_variable ready_;
     bool started_ = false;
     bool stopped_ = false;
+    bool initDone_ = false;
     bool initialised_ = false;
 };
 

@@ -319,6 +319,8 @@ TEST_F(MacPlatformTest, SelectAllAndPasteTypeAAndVInEveryLayout) {
         {"U.S.", Layout::us, Layout::us, 0, 9},
         {"French AZERTY", Layout::azerty, Layout::azerty, 12, 9},
         {"Dvorak", Layout::dvorak, Layout::dvorak, 0, 47},
+        // Command switches this one to U.S. letters: 47 would give Command-period (cancel).
+        {"Dvorak - QWERTY Command", Layout::dvorakQwertyCommand, Layout::dvorakQwertyCommand, 0, 9},
         {"Thai over U.S.", Layout::thai, Layout::us, 0, 9},
         {"Thai over Dvorak", Layout::thai, Layout::dvorak, 0, 47},
     };

@@ -34,6 +34,7 @@ const std::u16string& keyMap(Layout layout) {
     case Layout::azerty:
         return azerty;
     case Layout::dvorak:
+    case Layout::dvorakQwertyCommand:
         return dvorak;
     case Layout::thai:
         return thai;
@@ -49,6 +50,8 @@ const char* layoutName(Layout layout) {
         return "French";
     case Layout::dvorak:
         return "Dvorak";
+    case Layout::dvorakQwertyCommand:
+        return "Dvorak - QWERTY Command";
     case Layout::thai:
         return "Thai";
     case Layout::us:
@@ -59,8 +62,8 @@ const char* layoutName(Layout layout) {
 
 bool typesLatinLetters(Layout layout) { return layout != Layout::thai; }
 
-char16_t characterOf(Layout layout, CGKeyCode code) {
-    const auto& map = keyMap(layout);
+char16_t characterOf(Layout layout, CGKeyCode code, bool command) {
+    const auto& map = keyMap(command && layout == Layout::dvorakQwertyCommand ? Layout::us : layout);
     if (code < map.size()) {
         return map[code];
     }
@@ -179,7 +182,7 @@ StandInAXElement* newReference(StandInAXElement* model) {
 char16_t shortcutCharacter(CGKeyCode code, CGEventFlags flags) {
     const auto& d = desktop();
     const bool command = (flags & kCGEventFlagMaskCommand) != 0;
-    return characterOf(command && !typesLatinLetters(d.layout) ? d.asciiCapable : d.layout, code);
+    return characterOf(command && !typesLatinLetters(d.layout) ? d.asciiCapable : d.layout, code, command);
 }
 
 // Tap events go to the run loop that holds the tap's source.
@@ -968,7 +971,8 @@ OSStatus UCKeyTranslate(const UCKeyboardLayout* keyLayoutPtr, std::uint16_t virt
         return paramErr;
     }
     const auto layout = static_cast<Layout>(data->bytes[0]);
-    char16_t c = virtualKeyCode < 128 ? characterOf(layout, virtualKeyCode) : 0;
+    const bool command = (modifierKeyState & (cmdKey >> 8)) != 0;
+    char16_t c = virtualKeyCode < 128 ? characterOf(layout, virtualKeyCode, command) : 0;
     if ((modifierKeyState & (shiftKey >> 8)) != 0 && c >= u'a' && c <= u'z') {
         c = static_cast<char16_t>(c - u'a' + u'A');
     }

@@ -87,8 +87,9 @@ std::vector<AttributeWrite> attributeWrites();
 std::vector<pid_t> applicationsCreated();
 
 // Keyboard layouts: what each virtual key code types. Thai types no Latin letter; Command
-// shortcuts then follow the ASCII-capable layout.
-enum class Layout { us, azerty, dvorak, thai };
+// shortcuts then follow the ASCII-capable layout. "Dvorak – QWERTY ⌘" types Dvorak, but U.S.
+// letters while Command is down.
+enum class Layout { us, azerty, dvorak, dvorakQwertyCommand, thai };
 void setKeyboardLayout(Layout current, Layout asciiCapable = Layout::us);
 // Modifier keys the user physically holds. Events from a source with the combined or HID
 // state carry them; events from a private source do not.

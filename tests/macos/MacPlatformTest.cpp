@@ -352,6 +352,9 @@ TEST_F(MacPlatformTest, ALayoutChangedBetweenRunsIsSeenAtTheNextStart) {
     standin::setKeyboardLayout(standin::Layout::us);
     platform->checkTrust(true);
     standin::setKeyboardLayout(standin::Layout::azerty, standin::Layout::azerty);
+    // Asked from another thread the layout is not read (the platform allows it on the main
+    // thread only; the stand-in reports any such call).
+    std::thread([&] { platform->checkTrust(true); }).join();
     platform->checkTrust(true);
     platform->postKey(Key::selectAll);
     ASSERT_FALSE(standin::postedEvents().empty());

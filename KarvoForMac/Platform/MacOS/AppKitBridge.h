@@ -10,6 +10,9 @@
 
 namespace karvo::appkit {
 
+// Whether the caller runs on the process's main thread.
+bool onMainThread();
+
 // The shared workspace's frontmost application, as a process id. Main thread only.
 std::optional<pid_t> frontmostProcessID();
 

@@ -14,6 +14,8 @@ NSString* toNSString(std::string_view text) {
 
 } // namespace
 
+bool onMainThread() { return NSThread.isMainThread; }
+
 std::optional<pid_t> frontmostProcessID() {
     @autoreleasepool {
         NSRunningApplication* app = NSWorkspace.sharedWorkspace.frontmostApplication;

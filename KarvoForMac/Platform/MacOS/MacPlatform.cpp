@@ -344,11 +344,15 @@ public:
     }
 
 private:
-    // Main thread, before a run.
+    // Before a run. The keyboard layout can be read on the main thread only (the calls assert
+    // it); elsewhere the last reading stands.
     void prepareForRun() {
         // Set again each time: it fails while the process is not trusted, and the system-wide
         // element's timeout is the one every element without its own uses.
         AXUIElementSetMessagingTimeout(systemWide_.get(), messagingTimeoutSeconds);
+        if (!appkit::onMainThread()) {
+            return;
+        }
         shortcutKeys_.refresh();
         // WORKAROUND: the first keyboard event of a process reads the keyboard layout, which
         // recent macOS asserts on the main thread; the run's keys are made on its worker.

@@ -989,6 +989,8 @@ OSStatus UCKeyTranslate(const UCKeyboardLayout* keyLayoutPtr, std::uint16_t virt
 
 namespace karvo::appkit {
 
+bool onMainThread() { return std::this_thread::get_id() == mainThread; }
+
 std::optional<pid_t> frontmostProcessID() {
     std::lock_guard guard(lock());
     desktop().frontmostThreads.push_back(std::this_thread::get_id());

@@ -74,7 +74,7 @@ void StopKeyTap::serve() {
         CFRunLoopRunInMode(kCFRunLoopDefaultMode, pollSeconds, false);
     }
     CGEventTapEnable(tap.get(), false);
-    // Invalidating the port takes its source off the run loop too.
+    CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source.get(), kCFRunLoopCommonModes);
     CFMachPortInvalidate(tap.get());
     tap_ = nullptr;
 }

@@ -589,6 +589,19 @@ void CFRunLoopAddSource(CFRunLoopRef ref, CFRunLoopSourceRef source, CFStringRef
     }
 }
 
+void CFRunLoopRemoveSource(CFRunLoopRef ref, CFRunLoopSourceRef source, CFStringRef mode) {
+    std::lock_guard guard(lock());
+    auto* loop = liveAs<StandInRunLoop>(ref, "CFRunLoopRemoveSource");
+    if (loop == nullptr || liveAs<StandInString>(mode, "CFRunLoopRemoveSource mode") == nullptr) {
+        return;
+    }
+    auto at = std::find(loop->sources.begin(), loop->sources.end(), source);
+    if (at != loop->sources.end()) {
+        loop->sources.erase(at);
+        release(source, "CFRunLoopRemoveSource");
+    }
+}
+
 void CFRunLoopStop(CFRunLoopRef ref) {
     std::lock_guard guard(lock());
     if (auto* loop = liveAs<StandInRunLoop>(ref, "CFRunLoopStop"); loop != nullptr && loop->running) {

@@ -4,7 +4,8 @@
 # A 40-row x 10-heading characteristics page filled at the field delay's slider minimum
 # (0.05 s): the run's time, the sum of the pauses the run must take, the overhead ratio
 # (time - pauses) / pauses, and whether every value landed in its own field; then the
-# median time of one focus check and of one ticked-heading read on that page.
+# median time of one focus check, of one ticked-heading read on that page and of one run-guard
+# check (the window in front, compared with the run's own; made before every key).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/ci}
@@ -33,6 +34,7 @@ tests/e2e/run-e2e.sh "$build" -- bash -c '
   seconds=$(echo "$out" | sed -n "s/^seconds=//p")
   pauses=$(echo "$out" | sed -n "s/^pauses=//p")
   awk -v t="$seconds" -v p="$pauses" "BEGIN { printf \"overhead_ratio=%.4f (goal <= 0.05)\n\", (t - p) / p }"
-  "$tool" --open "$url" --title "คุณลักษณะอันพึงประสงค์" --focus "$start" --probe 30 |
-    sed -e "s/^focus_check_ms=.*/& (goal <= 2)/" -e "s/^heading_read_ms=.*/& (goal <= 50)/"
+  "$tool" --open "$url" --title "คุณลักษณะอันพึงประสงค์" --focus "$start" --probe 100 |
+    sed -e "s/^focus_check_ms=.*/& (goal <= 2)/" -e "s/^heading_read_ms=.*/& (goal <= 50)/" \
+        -e "s/^guard_check_ms=.*/& (goal <= 0.5)/"
 ' bench "$tool"

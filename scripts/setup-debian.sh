@@ -14,7 +14,7 @@ run_packages=(
   libicu-dev
   # application
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev
-  libatspi2.0-dev libglib2.0-dev libxtst-dev libx11-dev
+  libatspi2.0-dev libglib2.0-dev libxtst-dev libxi-dev libx11-dev
   fonts-thai-tlwg fonts-dejavu-core
   # the accessibility bus the application reads the browser through
   at-spi2-core

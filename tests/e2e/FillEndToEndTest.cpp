@@ -5,11 +5,13 @@
 #include "E2eSession.h"
 #include "FillRunner.h"
 #include "LinuxPlatform.h"
+#include "SecondBrowser.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -150,6 +152,89 @@ TEST_P(FillEndToEnd, TargetBeyondFifteenTabsStopsAndKeepsEarlierRows) {
         << outcome.shownTexts.join(" | ").toStdString();
     expectChanges(before, page_->inputValues(),
                   {{q(2, 1), "1"}, {q(2, 2), "2"}, {q(3, 1), "2"}, {q(3, 2), "1"}});
+}
+
+// The backend's reads for the run guard, read-back and stop key, on the real desktop.
+class LinuxBackend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!E2eSession::available())
+            GTEST_SKIP() << "needs the session of tests/e2e/run-e2e.sh";
+        page_ = std::make_unique<ChromiumPage>(platform->atspiLoop());
+    }
+
+    std::optional<std::string> focusedText() {
+        auto app = platform->frontmostApplication();
+        auto focused = app ? platform->focusedElement(*app) : std::nullopt;
+        return focused ? platform->textValue(*focused) : std::nullopt;
+    }
+
+    std::unique_ptr<ChromiumPage> page_;
+};
+
+TEST_F(LinuxBackend, TheWindowInFrontIsTheBrowserTheUserLastBroughtForward) {
+    ASSERT_TRUE(page_->open(E2eSession::siteUrl("form.html"), "แบบบันทึกข้อมูลนักเรียน", 9));
+    ASSERT_TRUE(E2eSession::focusChromiumWindow());
+    const auto browser = platform->frontWindow();
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->pid, qEnvironmentVariableIntValue("KARVO_E2E_CHROMIUM_PID"));
+    EXPECT_NE(browser->windowId, 0u);
+    EXPECT_TRUE(browser->keysReach);
+
+    SecondBrowser chat(E2eSession::siteUrl("chat.html"));
+    ASSERT_TRUE(chat.shows("ห้องแชท"));
+    ASSERT_TRUE(chat.toFront());
+    const auto other = platform->frontWindow();
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->pid, chat.pid());
+    EXPECT_FALSE(platform->sameWindow(*browser, *other));
+
+    ASSERT_TRUE(E2eSession::focusChromiumWindow());
+    const auto again = platform->frontWindow();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(platform->sameWindow(*browser, *again));
+}
+
+TEST_F(LinuxBackend, TheFocusedInputsTextReadsAsThePageHoldsIt) {
+    ASSERT_TRUE(page_->open(E2eSession::siteUrl("form.html"), "แบบบันทึกข้อมูลนักเรียน", 9));
+    ASSERT_TRUE(E2eSession::focusChromiumWindow());
+    ASSERT_TRUE(page_->focus("r2c2"));
+    EXPECT_EQ(focusedText(), std::optional<std::string>("เดิม"));
+    ASSERT_TRUE(page_->focus("r1c1"));
+    EXPECT_EQ(focusedText(), std::optional<std::string>("")) << "an empty input reads as empty, not absent";
+}
+
+TEST_F(LinuxBackend, AModifierCountsAsHeldOnlyWhileTheUserHoldsIt) {
+    EXPECT_FALSE(platform->modifiersHeld());
+    for (const char* key : {"shift", "ctrl", "alt", "super"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(E2eSession::xdotool({"keydown", key}));
+        EXPECT_TRUE(platform->modifiersHeld());
+        ASSERT_TRUE(E2eSession::xdotool({"keyup", key}));
+        EXPECT_FALSE(platform->modifiersHeld());
+    }
+    platform->postKey(Key::tab);
+    EXPECT_FALSE(platform->modifiersHeld()) << "our own keys leave nothing held";
+}
+
+TEST_F(LinuxBackend, EscIsHeardWhileWatchedAndStillReachesThePage) {
+    ASSERT_TRUE(page_->open(E2eSession::siteUrl("form.html"), "แบบบันทึกข้อมูลนักเรียน", 9));
+    ASSERT_TRUE(E2eSession::focusChromiumWindow());
+    ASSERT_TRUE(page_->focus("r1c1"));
+    std::atomic<int> heard{0};
+    platform->watchStopKey([&] { ++heard; });
+    ASSERT_TRUE(E2eSession::xdotool({"key", "a"}));
+    ASSERT_TRUE(E2eSession::xdotool({"key", "Escape"}));
+    EXPECT_TRUE(E2eSession::waitUntil([&] { return heard.load() == 1; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(E2eSession::waitUntil(
+        [] { return E2eSession::chromiumWindowTitle().value_or("").contains(" (Esc) - Chromium"); },
+        std::chrono::seconds(3)))
+        << "the page never got the Esc: it was taken";
+
+    platform->unwatchStopKey();
+    ASSERT_TRUE(E2eSession::xdotool({"key", "Escape"}));
+    E2eSession::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(heard.load(), 1) << "heard after unwatching";
 }
 
 std::vector<std::string> runnerNames() {

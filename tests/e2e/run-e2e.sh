@@ -108,6 +108,7 @@ disown "$chromium_pid" # its exit by signal at teardown is expected, not news
 started+=("-$chromium_pid")
 wait_for "Chromium's debugging port" 300 test -s "$run/chromium/DevToolsActivePort"
 export KARVO_E2E_DEVTOOLS_PORT=$(head -n1 "$run/chromium/DevToolsActivePort")
+export KARVO_E2E_CHROMIUM_PID=$chromium_pid
 export KARVO_E2E_RUN_DIR=$run
 export KARVO_E2E_TOOLS=$here
 

@@ -2,10 +2,12 @@
 #include "GRef.h"
 #include "KeyMapping.h"
 #include "Platform.h"
+#include "SessionKind.h"
 #include "WindowWalk.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/X.h>
 #include <X11/keysym.h>
 
 #include <map>
@@ -41,6 +43,46 @@ TEST(LinuxKeyMapping, ThaiOnlyKeymapFallsBackToTheUsualKeycodes) {
     EXPECT_EQ(chooseKeycode(0, 38), 38u);
     EXPECT_EQ(chooseKeycode(0, controlFallbackKeycode), 37u);
     EXPECT_EQ(chooseKeycode(40, 38), 40u) << "a keymap's own code wins";
+}
+
+TEST(LinuxKeyMapping, OnlyModifiersThatChangeOurKeysCountAsHeld) {
+    struct Case {
+        unsigned int mask;
+        bool held;
+    };
+    const Case cases[] = {
+        {0, false},
+        {LockMask, false},            // Caps Lock on
+        {Mod2Mask, false},            // Num Lock on
+        {LockMask | Mod2Mask, false}, // both
+        {Mod5Mask, false},            // AltGr (ISO Level 3)
+        {ShiftMask, true},
+        {ControlMask, true},
+        {Mod1Mask, true}, // Alt
+        {Mod4Mask, true}, // Super
+        {Mod2Mask | ShiftMask, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        EXPECT_EQ(holdsTypingModifier(c.mask), c.held);
+    }
+}
+
+TEST(LinuxSessionKind, AWaylandSessionIsToldByEitherVariable) {
+    struct Case {
+        const char* waylandDisplay;
+        const char* sessionType;
+        bool wayland;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, false},    {"", "x11", false},         {nullptr, "tty", false},
+        {"wayland-0", nullptr, true}, {"wayland-0", "x11", true}, {"", "wayland", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.waylandDisplay ? c.waylandDisplay : "(unset)") + " / " +
+                     (c.sessionType ? c.sessionType : "(unset)"));
+        EXPECT_EQ(isWaylandSession(c.waylandDisplay, c.sessionType), c.wayland);
+    }
 }
 
 TEST(LinuxWindowWalk, FindsTheTopLevelWithAProcessAboveTheFocus) {

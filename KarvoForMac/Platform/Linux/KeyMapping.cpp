@@ -1,5 +1,6 @@
 #include "KeyMapping.h"
 
+#include <X11/X.h>
 #include <X11/keysym.h>
 
 namespace karvo::linux_desktop {
@@ -16,6 +17,10 @@ XKeyStroke xKeyStrokeFor(Key key) {
         break;
     }
     return XKeyStroke{XK_BackSpace, 22, false};
+}
+
+bool holdsTypingModifier(unsigned int modifierMask) {
+    return (modifierMask & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask)) != 0;
 }
 
 unsigned int chooseKeycode(unsigned int keymapKeycode, unsigned int fallbackKeycode) {

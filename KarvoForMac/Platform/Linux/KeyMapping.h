@@ -16,6 +16,10 @@ struct XKeyStroke {
 inline constexpr unsigned long controlKeysym = 0xffe3; // XK_Control_L
 inline constexpr unsigned int controlFallbackKeycode = 37;
 
+// Whether a modifier state (X's mask bits) holds Shift, Control, Alt (Mod1) or Super (Mod4),
+// which would combine with our keys. Caps Lock and Num Lock (Mod2) do not change them.
+bool holdsTypingModifier(unsigned int modifierMask);
+
 // On X the shortcut modifier is Control.
 XKeyStroke xKeyStrokeFor(Key key);
 

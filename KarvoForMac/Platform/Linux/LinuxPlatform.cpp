@@ -7,6 +7,7 @@
 #include "AtspiTree.h"
 #include "FocusTracker.h"
 #include "KeyMapping.h"
+#include "StopKeyWatcher.h"
 #include "X11Desktop.h"
 
 #include <cerrno>
@@ -24,7 +25,8 @@ constexpr std::chrono::milliseconds readTimeout{2500};
 
 } // namespace
 
-LinuxPlatform::LinuxPlatform() : loop_(AtspiLoop::start()), x11_(X11Desktop::open()) {
+LinuxPlatform::LinuxPlatform()
+    : loop_(AtspiLoop::start()), x11_(X11Desktop::open()), stopKey_(std::make_unique<StopKeyWatcher>()) {
     loop_->post([this] {
         if (loop_->initialised())
             focus_ = std::make_unique<FocusTracker>([this] { unansweredTabs_.answered(); });
@@ -32,6 +34,7 @@ LinuxPlatform::LinuxPlatform() : loop_(AtspiLoop::start()), x11_(X11Desktop::ope
 }
 
 LinuxPlatform::~LinuxPlatform() {
+    stopKey_->unwatch();
     loop_->call<bool>([this] {
         focus_.reset();
         return true;
@@ -226,26 +229,41 @@ void LinuxPlatform::postKey(Key key) {
 std::optional<FrontWindow> LinuxPlatform::frontWindow() {
     if (!x11_)
         return std::nullopt;
-    const auto front = x11_->frontWindow();
-    if (!front)
-        return std::nullopt;
+    const X11Desktop::Front front = x11_->front();
     FrontWindow window;
-    window.pid = front->pid;
-    window.windowId = front->window;
+    if (front.waylandClient) {
+        window.keysReach = false;
+        return window;
+    }
+    if (!front.window)
+        return std::nullopt;
+    window.pid = front.window->pid;
+    window.windowId = front.window->window;
     return window;
+}
+
+bool LinuxPlatform::sameWindow(const FrontWindow& a, const FrontWindow& b) {
+    return a.keysReach && b.keysReach && a.pid == b.pid && a.windowId == b.windowId;
 }
 
 // The session's accessibility switch stays on: the teacher was told browsers need it.
 void LinuxPlatform::restoreEnhancedAccessibility(const AXElement&) {}
 
-// Not read yet on this desktop: every value counts as unreadable.
-std::optional<std::string> LinuxPlatform::textValue(const AXElement&) { return std::nullopt; }
+std::optional<std::string> LinuxPlatform::textValue(const AXElement& element) {
+    if (!AtspiElement::objectOf(element))
+        return std::nullopt;
+    auto text = loop_->call<std::optional<std::string>>(
+        [element] { return textOf(AtspiElement::objectOf(element)); }, readTimeout);
+    return text ? *text : std::nullopt;
+}
 
-bool LinuxPlatform::modifiersHeld() { return false; }
+// Our own Control around a shortcut is released before postKey returns, so only the
+// user's keys show here.
+bool LinuxPlatform::modifiersHeld() { return x11_ && x11_->modifiersHeld(); }
 
-void LinuxPlatform::watchStopKey(std::function<void()>) {}
+void LinuxPlatform::watchStopKey(std::function<void()> onStopKey) { stopKey_->watch(std::move(onStopKey)); }
 
-void LinuxPlatform::unwatchStopKey() {}
+void LinuxPlatform::unwatchStopKey() { stopKey_->unwatch(); }
 
 std::optional<std::string> LinuxPlatform::pasteboardString() { return clipboard_.text(); }
 

@@ -14,6 +14,7 @@ namespace karvo::linux_desktop {
 
 class AtspiLoop;
 class FocusTracker;
+class StopKeyWatcher;
 class X11Desktop;
 
 // The desktop of a Linux X11 session: AT-SPI2 for reading other applications, XTest for
@@ -26,6 +27,8 @@ public:
     TrustAnswer checkTrust(bool prompt) override;
     std::optional<AXElement> frontmostApplication() override;
     std::optional<FrontWindow> frontWindow() override;
+    // A window our keys cannot reach is never the same as any other.
+    bool sameWindow(const FrontWindow& a, const FrontWindow& b) override;
     void enableEnhancedAccessibility(const AXElement& app) override;
     void restoreEnhancedAccessibility(const AXElement& app) override;
     std::optional<AXElement> focusedElement(const AXElement& app) override;
@@ -55,6 +58,7 @@ private:
     std::shared_ptr<AtspiLoop> loop_;
     std::unique_ptr<FocusTracker> focus_; // loop thread only
     std::unique_ptr<X11Desktop> x11_;
+    std::unique_ptr<StopKeyWatcher> stopKey_;
     XClipboard clipboard_;
     UnansweredTabs unansweredTabs_;
     FirstReadSettle firstReads_;

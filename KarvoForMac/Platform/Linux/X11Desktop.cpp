@@ -1,10 +1,14 @@
 #include "X11Desktop.h"
 
+#include "SessionKind.h"
+
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace karvo::linux_desktop {
@@ -44,6 +48,9 @@ std::vector<Item> readProperty(Display* display, Window window, Atom property, A
 } // namespace
 
 std::unique_ptr<X11Desktop> X11Desktop::open() {
+    // Each of our connections is used by one thread at a time (this one under its mutex, the
+    // stop-key watcher's on its own thread); Xlib's own state is made thread-safe too.
+    XInitThreads();
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return nullptr;
@@ -54,20 +61,23 @@ std::unique_ptr<X11Desktop> X11Desktop::open() {
 X11Desktop::X11Desktop(Display* display) : display_(display) {
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     hasXTest_ = XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor) == True;
+    int opcode = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+    hasXkb_ = XkbQueryExtension(display_, &opcode, &eventBase, &errorBase, &xkbMajor, &xkbMinor) == True;
+    waylandSession_ = isWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+    // Interned once: the run guard asks for the window in front before every key.
+    supportingCheckAtom_ = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    activeWindowAtom_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
 }
 
 X11Desktop::~X11Desktop() { XCloseDisplay(display_); }
 
 std::optional<std::uint64_t> X11Desktop::activeWindowByManager() {
     const Window root = DefaultRootWindow(display_);
-    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-    if (readProperty<unsigned long>(display_, root, check, XA_WINDOW).empty())
+    if (readProperty<unsigned long>(display_, root, supportingCheckAtom_, XA_WINDOW).empty())
         return std::nullopt;
-    const Atom active = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
-    auto windows = readProperty<unsigned long>(display_, root, active, XA_WINDOW);
-    if (windows.empty() || windows.front() == None)
-        return std::nullopt;
-    return windows.front();
+    auto windows = readProperty<unsigned long>(display_, root, activeWindowAtom_, XA_WINDOW);
+    return windows.empty() ? std::uint64_t{None} : std::uint64_t{windows.front()};
 }
 
 std::optional<std::uint64_t> X11Desktop::focusWindow() {
@@ -86,15 +96,20 @@ std::optional<std::uint64_t> X11Desktop::focusWindow() {
     return child;
 }
 
-std::optional<PidWindow> X11Desktop::frontWindow() {
+X11Desktop::Front X11Desktop::front() {
     std::lock_guard lock(mutex_);
+    Front front;
     auto start = activeWindowByManager();
-    if (!start)
+    if (start && *start == None) {
+        // The manager names no window: a native Wayland window has the keyboard, or none has.
+        front.waylandClient = waylandSession_;
+        start.reset();
+    }
+    if (!start && !front.waylandClient)
         start = focusWindow();
     if (!start)
-        return std::nullopt;
+        return front;
     const Window root = DefaultRootWindow(display_);
-    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
     WindowTreeReads reads{
         [&](std::uint64_t window) -> std::optional<std::uint64_t> {
             Window rootReturn = None, parent = None;
@@ -109,13 +124,22 @@ std::optional<PidWindow> X11Desktop::frontWindow() {
             return parent;
         },
         [&](std::uint64_t window) -> std::optional<std::int64_t> {
-            auto pids = readProperty<unsigned long>(display_, window, pidAtom, XA_CARDINAL);
+            auto pids = readProperty<unsigned long>(display_, window, pidAtom_, XA_CARDINAL);
             if (pids.empty())
                 return std::nullopt;
             return static_cast<std::int64_t>(pids.front());
         },
     };
-    return findPidWindow(*start, root, reads);
+    front.window = findPidWindow(*start, root, reads);
+    return front;
+}
+
+bool X11Desktop::modifiersHeld() {
+    std::lock_guard lock(mutex_);
+    XkbStateRec state{};
+    if (!hasXkb_ || XkbGetState(display_, XkbUseCoreKbd, &state) != Success)
+        return false;
+    return holdsTypingModifier(state.mods);
 }
 
 std::optional<std::string> X11Desktop::windowName(std::uint64_t window) {

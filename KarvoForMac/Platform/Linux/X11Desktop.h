@@ -25,10 +25,22 @@ public:
 
     bool hasXTest() const { return hasXTest_; }
 
-    // The top-level window in front and its process: _NET_ACTIVE_WINDOW when a window
-    // manager keeps it, else the input focus (or, when the focus follows the pointer, the
-    // window under the pointer), walked up to the window carrying _NET_WM_PID.
-    std::optional<PidWindow> frontWindow();
+    // What holds the keyboard, as this X server sees it.
+    struct Front {
+        // The top-level window in front and its process: _NET_ACTIVE_WINDOW when a window
+        // manager keeps it, else the input focus (or, when the focus follows the pointer,
+        // the window under the pointer), walked up to the window carrying _NET_WM_PID.
+        std::optional<PidWindow> window;
+        // In a Wayland session the compositor, as X window manager, names no X window
+        // active while a native Wayland window has the keyboard: our keys cannot reach it.
+        bool waylandClient = false;
+    };
+    // A few X round trips (two on a desktop with a window manager); any thread.
+    Front front();
+    std::optional<PidWindow> frontWindow() { return front().window; }
+
+    // Whether the user holds Shift, Control, Alt or Super (XKB's effective state).
+    bool modifiersHeld();
 
     // _NET_WM_NAME (UTF-8), else WM_NAME.
     std::optional<std::string> windowName(std::uint64_t window);
@@ -38,11 +50,17 @@ public:
 
 private:
     explicit X11Desktop(Display* display);
+    // None when no window manager keeps _NET_ACTIVE_WINDOW; else the window it names (0: none).
     std::optional<std::uint64_t> activeWindowByManager();
     std::optional<std::uint64_t> focusWindow();
 
     Display* display_;
     bool hasXTest_ = false;
+    bool hasXkb_ = false;
+    bool waylandSession_ = false;
+    unsigned long supportingCheckAtom_ = 0;
+    unsigned long activeWindowAtom_ = 0;
+    unsigned long pidAtom_ = 0;
     std::mutex mutex_;
 };
 

@@ -29,7 +29,12 @@ bool runTool(const QString& program, const QStringList& arguments, QString* outp
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-const QString chromiumWindowName = QStringLiteral(" - Chromium$");
+// The test Chromium's window (run-e2e.sh's browser, not another one a test started).
+QStringList chromiumWindow() {
+    return {QStringLiteral("search"), QStringLiteral("--all"),
+            QStringLiteral("--pid"),  qEnvironmentVariable("KARVO_E2E_CHROMIUM_PID"),
+            QStringLiteral("--name"), QStringLiteral(" - Chromium$")};
+}
 
 } // namespace
 
@@ -48,19 +53,20 @@ bool E2eSession::openInChromium(const QString& url) {
 }
 
 bool E2eSession::focusChromiumWindow() {
-    return runTool(QStringLiteral("xdotool"),
-                   {QStringLiteral("search"), QStringLiteral("--name"), chromiumWindowName,
-                    QStringLiteral("windowraise"), QStringLiteral("windowfocus"), QStringLiteral("--sync")});
+    return runTool(QStringLiteral("xdotool"), chromiumWindow() << QStringLiteral("windowraise")
+                                                               << QStringLiteral("windowfocus")
+                                                               << QStringLiteral("--sync"));
 }
 
 std::optional<QString> E2eSession::chromiumWindowTitle() {
     QString output;
-    if (!runTool(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--name"), chromiumWindowName,
-                  QStringLiteral("getwindowname")},
-                 &output))
+    if (!runTool(QStringLiteral("xdotool"), chromiumWindow() << QStringLiteral("getwindowname"), &output))
         return std::nullopt;
     return output.section('\n', 0, 0);
+}
+
+bool E2eSession::xdotool(const QStringList& arguments) {
+    return runTool(QStringLiteral("xdotool"), arguments);
 }
 
 bool E2eSession::clickAt(int x, int y) {

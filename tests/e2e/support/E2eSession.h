@@ -27,6 +27,8 @@ public:
     static std::optional<QString> chromiumWindowTitle();
     // A left click at this screen point, as the teacher's mouse would.
     static bool clickAt(int x, int y);
+    // Runs xdotool with these arguments (keys the user presses, windows they bring forward).
+    static bool xdotool(const QStringList& arguments);
 
     // This process's clipboard (GUI thread). The clipboard stays ours while the process
     // runs its event loop, so other processes can read it.

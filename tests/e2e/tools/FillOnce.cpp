@@ -15,7 +15,8 @@
 // asked for), sleeps (their count), clipboard (the clipboard text after the run, with
 // \t and \n escaped), paste_keys and other_keys (seconds spent inside key presses).
 // --probe N measures instead of filling: the median of N focus checks
-// (focused element and its DOM id) and of N ticked-heading reads on the page in front.
+// (focused element and its DOM id), of N ticked-heading reads on the page in front, and of
+// N run-guard checks (the window in front, compared with the one the run started in).
 #include "AutofillManager.h"
 #include "BrowserPage.h"
 #include "ChromiumPage.h"
@@ -98,7 +99,15 @@ void probe(QGuiApplication& app, Platform& platform, int count) {
         if (!page) {
             std::printf("error=no page in front\n");
         } else {
-            std::vector<double> focusChecks, headingReads;
+            std::vector<double> focusChecks, headingReads, guardChecks;
+            const auto target = platform.frontWindow();
+            bool guardHeld = target.has_value();
+            for (int i = 0; i < count && target; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                const auto now = platform.frontWindow();
+                guardHeld = guardHeld && now && platform.sameWindow(*target, *now);
+                guardChecks.push_back(millisecondsSince(start));
+            }
             std::string focusedId;
             for (int i = 0; i < count; ++i) {
                 const auto start = std::chrono::steady_clock::now();
@@ -116,8 +125,10 @@ void probe(QGuiApplication& app, Platform& platform, int count) {
             std::string list;
             for (auto column : ticked.value_or(std::vector<std::int64_t>{}))
                 list += (list.empty() ? "" : ",") + std::to_string(column);
-            std::printf("focused=%s\nfocus_check_ms=%.3f\nticked=%s\nheading_read_ms=%.3f\n",
-                        focusedId.c_str(), median(focusChecks), list.c_str(), median(headingReads));
+            std::printf("focused=%s\nfocus_check_ms=%.3f\nticked=%s\nheading_read_ms=%.3f\n"
+                        "guard_check_ms=%.3f\nguard_held=%d\n",
+                        focusedId.c_str(), median(focusChecks), list.c_str(), median(headingReads),
+                        median(guardChecks), guardHeld ? 1 : 0);
         }
         std::fflush(stdout);
         QMetaObject::invokeMethod(

@@ -23,7 +23,10 @@ def main():
     new = json.loads(call("/new?" + urllib.parse.quote(sys.argv[2], safe=""), "PUT"))
     call("/activate/" + new["id"])
     for target in old:
-        call("/close/" + target["id"])
+        try:
+            call("/close/" + target["id"])
+        except OSError:
+            pass  # gone already: a page may close itself, or the browser closed it with another
 
 
 if __name__ == "__main__":

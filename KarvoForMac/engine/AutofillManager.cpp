@@ -3,30 +3,32 @@
 #include "Delay.h"
 #include "FillMessages.h"
 #include "FillRun.h"
+#include "MainThreadHandOff.h"
 #include "RunGate.h"
 #include "RunTicket.h"
 
 #include <KarvoCore/FillPlan.h>
 
-#include <system_error>
-#include <thread>
+#include <QThread>
 
 namespace karvo {
 
 AutofillManager::AutofillManager(Platform& platform, QObject* parent)
-    : QObject(parent), platform_(platform), gate_(std::make_shared<RunGate>(platform, this)) {
-    gate_->delayPerField = microsecondsFromSeconds(fieldDelaySeconds_);
+    : QObject(parent), platform_(platform), handOff_(std::make_shared<MainThreadHandOff>(this)),
+      gate_(std::make_shared<RunGate>()) {
+    gate_->setDelayPerField(microsecondsFromSeconds(fieldDelaySeconds_));
     countdownTimer_.setInterval(1000);
     connect(&countdownTimer_, &QTimer::timeout, this, &AutofillManager::countdownTick);
 }
 
 AutofillManager::~AutofillManager() {
     shutdown();
-    {
-        const auto held = gate_->lockServingEvents();
-        gate_->engine = nullptr;
+    handOff_->close();
+    // A worker still asleep keeps its thread; it ends on its own and deletes it then.
+    for (QThread* thread : findChildren<QThread*>(Qt::FindDirectChildrenOnly)) {
+        if (!thread->isFinished())
+            thread->setParent(nullptr);
     }
-    queue_.close();
 }
 
 void AutofillManager::startAutofill(const QString& from, PageMode mode, bool clear) {
@@ -43,33 +45,34 @@ void AutofillManager::startAutofill(const QString& from, PageMode mode, bool cle
         return;
     }
 
-    std::uint64_t run = 0;
-    {
-        const auto held = gate_->lockServingEvents();
-        // A stopped run that has not yet put the user's text back hands it on; the
-        // pasteboard may hold one of its values by now.
-        if (!gate_->unrestored)
-            gate_->unrestored = platform_.pasteboardString();
-        run = gate_->currentRun.load() + 1;
-        gate_->currentRun = run;
-        gate_->running = true;
-    }
+    gate_->saveClipboard(platform_);
+    const std::uint64_t run = gate_->begin();
     setIsRunning(true);
     startCountdown();
+    launch(new FillRun(RunTicket(platform_, gate_, handOff_, this, run), std::move(rows), mode, clear,
+                       microsecondsFromSeconds(startDelaySeconds_)));
+}
 
-    try {
-        std::thread(FillRun(RunTicket(gate_, run), std::move(rows), mode, clear,
-                            microsecondsFromSeconds(startDelaySeconds_)))
-            .detach();
-    } catch (const std::system_error&) {
+void AutofillManager::launch(FillRun* worker) {
+    auto* thread = new QThread(this);
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &FillRun::work);
+    connect(worker, &FillRun::ended, thread, &QThread::quit, Qt::DirectConnection);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, &AutofillManager::workerEnded, Qt::QueuedConnection);
+    thread->start();
+    if (!thread->isRunning() && !thread->isFinished()) {
         // No thread for the run: nothing was typed, so hand the clipboard back and say so.
+        delete worker;
+        delete thread;
         shutdown();
         setStatus(StatusKind::failed, messages::systemError());
     }
 }
 
 void AutofillManager::stop() {
-    gate_->running = false;
+    gate_->stop();
     setIsRunning(false);
     setStatus(StatusKind::stopped, messages::stopped());
     setCountdown(0);
@@ -78,13 +81,10 @@ void AutofillManager::stop() {
 
 void AutofillManager::shutdown() {
     const bool wasRunning = isRunning_;
-    {
-        const auto held = gate_->lockServingEvents();
-        gate_->running = false;
-        if (gate_->unrestored) {
-            gate_->currentRun = gate_->currentRun.load() + 1;
-            gate_->restoreClipboard();
-        }
+    gate_->stop();
+    if (gate_->clipboardOwed()) {
+        gate_->retire();
+        gate_->restoreClipboard(platform_);
     }
     if (wasRunning) {
         setIsRunning(false);
@@ -108,7 +108,7 @@ void AutofillManager::setFieldDelaySeconds(double seconds) {
     if (seconds == fieldDelaySeconds_)
         return;
     fieldDelaySeconds_ = seconds;
-    gate_->delayPerField = microsecondsFromSeconds(seconds);
+    gate_->setDelayPerField(microsecondsFromSeconds(seconds));
     emit fieldDelaySecondsChanged(seconds);
 }
 
@@ -126,8 +126,6 @@ void AutofillManager::countdownTick() {
     setStatus(StatusKind::countdown, messages::countdown(countdown_));
 }
 
-bool AutofillManager::isCurrentRun(std::uint64_t run) const { return gate_->currentRun.load() == run; }
-
 void AutofillManager::applyStatus(const QString& text) {
     if (isRunning_)
         setStatus(StatusKind::progress, text);
@@ -139,11 +137,12 @@ void AutofillManager::applyProgress(int done, int total) {
 }
 
 void AutofillManager::finishRun(const std::optional<QString>& failure, bool clear) {
+    gate_->restoreClipboard(platform_);
     if (failure)
         setStatus(StatusKind::failed, *failure);
     else if (isRunning_)
         setStatus(StatusKind::finished, messages::finished(clear));
-    gate_->running = false;
+    gate_->stop();
     setIsRunning(false);
     setCountdown(0);
     setProgress(0, 0);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "MainThreadQueue.h"
 #include "PageMode.h"
 #include "Platform.h"
 #include "StatusKind.h"
@@ -15,11 +14,14 @@
 
 namespace karvo {
 
+class FillRun;
+class MainThreadHandOff;
 class RunGate;
 
 // The fill engine: runs at most one fill run at a time and publishes its state for the
-// window. Published state changes on the main thread only; each run's worker reaches it
-// through queued calls that are dropped once the run is no longer the current one.
+// window. Each run is a worker on a thread the engine owns. Published state changes on the
+// main thread only; a worker reaches it through calls handed to that thread, which are
+// dropped once its run is no longer the current one.
 class AutofillManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
@@ -38,7 +40,8 @@ class AutofillManager : public QObject {
 public:
     explicit AutofillManager(Platform& platform, QObject* parent = nullptr);
     // Stops a run and restores the clipboard (see shutdown). A worker still asleep is left
-    // to end on its own; it touches nothing once its run is retired.
+    // to end on its own: its thread deletes itself then, and it touches nothing of the engine
+    // or the desktop once its run is retired.
     ~AutofillManager() override;
 
     Q_INVOKABLE void startAutofill(const QString& from, karvo::PageMode mode, bool clear);
@@ -73,12 +76,14 @@ signals:
     void progressChanged();
     // The finish step of a run has been applied (not sent for a run retired by shutdown).
     void runFinished();
+    // A run's worker has ended and its thread is done, whether or not its run was current:
+    // nothing of that run can reach the desktop or the engine any more.
+    void workerEnded();
 
 private:
     friend class RunTicket;
 
-    MainThreadQueue& mainThreadQueue() { return queue_; }
-    bool isCurrentRun(std::uint64_t run) const;
+    void launch(FillRun* worker);
     void applyStatus(const QString& text);
     void applyProgress(int done, int total);
     void finishRun(const std::optional<QString>& failure, bool clear);
@@ -90,7 +95,7 @@ private:
     void setProgress(int done, int total);
 
     Platform& platform_;
-    MainThreadQueue queue_;
+    std::shared_ptr<MainThreadHandOff> handOff_;
     std::shared_ptr<RunGate> gate_;
     QTimer countdownTimer_;
 

@@ -1,46 +1,45 @@
 #include "CurrentRunDesktop.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace karvo {
 
 template <typename Result, typename Call>
 Result CurrentRunDesktop::whileCurrent(Call call) {
-    const auto held = gate_->lock();
     if (!isCurrent())
         return Result{}; // every result's empty value means absent
-    return call(gate_->platform);
+    return call(inner());
 }
 
-template <typename Call>
-void CurrentRunDesktop::whileCurrent(Call call) {
-    const auto held = gate_->lock();
-    if (isCurrent())
-        call(gate_->platform);
-}
-
-TrustAnswer CurrentRunDesktop::checkTrust(bool prompt) {
-    return whileCurrent<TrustAnswer>([&](Platform& p) { return p.checkTrust(prompt); });
+void CurrentRunDesktop::onMainThread(const std::function<void()>& call) {
+    const auto whileCurrentThere = [&] {
+        if (isCurrent())
+            call();
+    };
+    auto* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        whileCurrentThere();
+    else
+        handOff_->runAndWait(whileCurrentThere);
 }
 
 std::optional<AXElement> CurrentRunDesktop::frontmostApplication() {
-    if (!isCurrent())
-        return std::nullopt;
-    return gate_->platform.frontmostApplication();
+    return whileCurrent<std::optional<AXElement>>([](Platform& p) { return p.frontmostApplication(); });
 }
 
 std::optional<FrontWindow> CurrentRunDesktop::frontWindow() {
-    return whileCurrent<std::optional<FrontWindow>>([&](Platform& p) { return p.frontWindow(); });
-}
-
-bool CurrentRunDesktop::sameWindow(const FrontWindow& a, const FrontWindow& b) {
-    return whileCurrent<bool>([&](Platform& p) { return p.sameWindow(a, b); });
+    return whileCurrent<std::optional<FrontWindow>>([](Platform& p) { return p.frontWindow(); });
 }
 
 void CurrentRunDesktop::enableEnhancedAccessibility(const AXElement& app) {
-    whileCurrent([&](Platform& p) { p.enableEnhancedAccessibility(app); });
+    if (isCurrent())
+        inner().enableEnhancedAccessibility(app);
 }
 
 void CurrentRunDesktop::restoreEnhancedAccessibility(const AXElement& app) {
-    whileCurrent([&](Platform& p) { p.restoreEnhancedAccessibility(app); });
+    if (isCurrent())
+        inner().restoreEnhancedAccessibility(app);
 }
 
 std::optional<AXElement> CurrentRunDesktop::focusedElement(const AXElement& app) {
@@ -77,28 +76,30 @@ std::optional<std::string> CurrentRunDesktop::textValue(const AXElement& element
 }
 
 void CurrentRunDesktop::postKey(Key key) {
-    whileCurrent([&](Platform& p) { p.postKey(key); });
+    gate_->pressWhileCurrent(run_, [&] { inner().postKey(key); });
 }
 
 bool CurrentRunDesktop::modifiersHeld() {
-    return whileCurrent<bool>([&](Platform& p) { return p.modifiersHeld(); });
+    return whileCurrent<bool>([](Platform& p) { return p.modifiersHeld(); });
 }
 
 std::optional<std::string> CurrentRunDesktop::pasteboardString() {
-    return whileCurrent<std::optional<std::string>>([&](Platform& p) { return p.pasteboardString(); });
+    std::optional<std::string> text;
+    onMainThread([&] { text = inner().pasteboardString(); });
+    return text;
 }
 
 void CurrentRunDesktop::clearPasteboard() {
-    whileCurrent([&](Platform& p) { p.clearPasteboard(); });
+    onMainThread([&] { inner().clearPasteboard(); });
 }
 
 void CurrentRunDesktop::writePasteboardString(const std::string& text, PasteboardContent kind) {
-    whileCurrent([&](Platform& p) { p.writePasteboardString(text, kind); });
+    onMainThread([&] { inner().writePasteboardString(text, kind); });
 }
 
 void CurrentRunDesktop::sleepMicroseconds(std::uint32_t microseconds) {
     if (isCurrent())
-        gate_->platform.sleepMicroseconds(microseconds);
+        inner().sleepMicroseconds(microseconds);
 }
 
 } // namespace karvo

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Platform.h"
+#include "ForwardingPlatform.h"
+#include "MainThreadHandOff.h"
 #include "RunGate.h"
 
 #include <cstdint>
@@ -9,20 +10,20 @@
 namespace karvo {
 
 // The desktop as one fill run's worker sees it: every call goes through while the run is
-// the engine's current one and is made holding the gate; once the run is retired, reads
-// give absent and keys, pasteboard writes and pauses do nothing.
-class CurrentRunDesktop final : public Platform {
+// the engine's current one; once it is retired, reads give absent and keys, pasteboard
+// writes and pauses do nothing. The pasteboard is used on the main thread, through the
+// engine's hand-off, and only if the run is still current when the call runs there.
+class CurrentRunDesktop final : public ForwardingPlatform {
 public:
-    CurrentRunDesktop(std::shared_ptr<RunGate> gate, std::uint64_t run) : gate_(std::move(gate)), run_(run) {}
+    CurrentRunDesktop(Platform& desktop, std::shared_ptr<RunGate> gate,
+                      std::shared_ptr<MainThreadHandOff> handOff, std::uint64_t run)
+        : ForwardingPlatform(desktop), gate_(std::move(gate)), handOff_(std::move(handOff)), run_(run) {}
 
-    bool isCurrent() const { return gate_->currentRun.load() == run_; }
+    bool isCurrent() const { return gate_->isCurrent(run_); }
 
-    TrustAnswer checkTrust(bool prompt) override;
-    // Made on the main thread through a hop that the worker makes holding the gate, so
-    // this one does not take it.
+    // Main thread, through a hop the worker makes.
     std::optional<AXElement> frontmostApplication() override;
     std::optional<FrontWindow> frontWindow() override;
-    bool sameWindow(const FrontWindow& a, const FrontWindow& b) override;
     void enableEnhancedAccessibility(const AXElement& app) override;
     void restoreEnhancedAccessibility(const AXElement& app) override;
     std::optional<AXElement> focusedElement(const AXElement& app) override;
@@ -41,16 +42,16 @@ public:
     std::optional<std::string> pasteboardString() override;
     void clearPasteboard() override;
     void writePasteboardString(const std::string& text, PasteboardContent kind) override;
-    // Not under the gate: retiring a run must not wait out its pause.
     void sleepMicroseconds(std::uint32_t microseconds) override;
 
 private:
     template <typename Result, typename Call>
     Result whileCurrent(Call call);
-    template <typename Call>
-    void whileCurrent(Call call);
+    // Runs `call` on the main thread while the run is current there.
+    void onMainThread(const std::function<void()>& call);
 
     std::shared_ptr<RunGate> gate_;
+    std::shared_ptr<MainThreadHandOff> handOff_;
     std::uint64_t run_;
 };
 

@@ -7,20 +7,18 @@
 
 namespace karvo {
 
-void FillRun::operator()() {
+void FillRun::work() {
     ticket_.pause(startDelay_);
     std::optional<QString> failure;
     if (ticket_.isRunning())
         failure = drive();
     ticket_.pauseAfterStep();
-    ticket_.restoreClipboard();
+    // The engine puts the user's clipboard back with the finish, on the main thread.
     ticket_.finish(failure, clear_);
+    emit ended();
 }
 
-std::optional<QString> FillRun::fillSequential() {
-    SequentialFillDriver(ticket_).fill(rows_, clear_);
-    return std::nullopt;
-}
+std::optional<QString> FillRun::fillSequential() { return SequentialFillDriver(ticket_).fill(rows_, clear_); }
 
 std::optional<QString> FillRun::drive() {
     if (mode_ == PageMode::sequential)

@@ -5,6 +5,7 @@
 
 #include <KarvoCore/FillPlan.h>
 
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
@@ -12,15 +13,20 @@
 
 namespace karvo {
 
-// The background work of one fill run: the start delay, the choice of driver, the last
-// pause, the clipboard put back, and the finish handed to the engine.
-class FillRun {
+// The worker of one fill run, on a thread of its own: the start delay, the choice of driver,
+// the last pause, and the finish handed to the engine. Announces its end with `ended`.
+class FillRun : public QObject {
+    Q_OBJECT
+
 public:
     FillRun(RunTicket ticket, Rows rows, PageMode mode, bool clear, std::uint32_t startDelayMicroseconds)
         : ticket_(std::move(ticket)), rows_(std::move(rows)), mode_(mode), clear_(clear),
           startDelay_(startDelayMicroseconds) {}
 
-    void operator()();
+    void work();
+
+signals:
+    void ended();
 
 private:
     std::optional<QString> drive();

@@ -1,40 +1,36 @@
 #include "RunGate.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
-#include <chrono>
-#include <thread>
-
 namespace karvo {
 
-std::unique_lock<std::mutex> RunGate::lock() {
-    while (mainThreadWaiting_.load() > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-    return std::unique_lock(mutex_);
+std::uint64_t RunGate::begin() {
+    // The number moves first: an old worker never sees "running" with its own number.
+    const std::uint64_t run = current_.load() + 1;
+    current_.store(run);
+    running_.store(true);
+    return run;
 }
 
-std::unique_lock<std::mutex> RunGate::lockServingEvents() {
-    ++mainThreadWaiting_;
-    std::unique_lock held(mutex_, std::try_to_lock);
-    while (!held.owns_lock()) {
-        if (QCoreApplication::instance() &&
-            QThread::currentThread() == QCoreApplication::instance()->thread())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        held.try_lock();
-    }
-    --mainThreadWaiting_;
-    return held;
+void RunGate::retire() {
+    running_.store(false);
+    current_.store(current_.load() + 1);
+    std::lock_guard inFlight(keyLock_);
 }
 
-void RunGate::restoreClipboard() {
-    if (!unrestored)
+void RunGate::saveClipboard(Platform& platform) {
+    if (runAlive_)
+        return;
+    userText_ = platform.pasteboardString();
+    runAlive_ = true;
+}
+
+void RunGate::restoreClipboard(Platform& platform) {
+    if (!runAlive_)
         return;
     platform.clearPasteboard();
-    if (*unrestored)
-        platform.writePasteboardString(**unrestored, PasteboardContent::userText);
-    unrestored.reset();
+    if (userText_)
+        platform.writePasteboardString(*userText_, PasteboardContent::userText);
+    userText_.reset();
+    runAlive_ = false;
 }
 
 } // namespace karvo

@@ -10,42 +10,54 @@
 
 namespace karvo {
 
-class AutofillManager;
-
-// What an engine shares with the workers of its fill runs. Runs are numbered; only the
-// current run may touch the desktop, and each touch happens while holding the gate, so
-// that retiring a run (a newer start, or shutdown) waits for a key press or pasteboard
-// write in flight and no later one can happen.
+// What an engine shares with the workers of its fill runs. Runs are numbered and only the
+// current one may touch the desktop. The main thread retires a run by moving the number on;
+// it never waits for a worker, except for one key press already in flight when the user's
+// clipboard is about to be put back. Workers check the number before every call, and key
+// presses check it under the gate's lock, so no key of a retired run follows its retirement.
 class RunGate {
 public:
-    RunGate(Platform& platform, AutofillManager* engine) : platform(platform), engine(engine) {}
+    // --- main thread ---------------------------------------------------------------------
+    // A new current run, running; the one before it is retired.
+    std::uint64_t begin();
+    // The current run is to go no further; it still ends on its own (its pause, its finish).
+    void stop() { running_.store(false); }
+    // No run is current any more; waits out a key press in flight.
+    void retire();
+    void setDelayPerField(std::uint32_t microseconds) { delayPerField_.store(microseconds); }
 
-    Platform& platform;
+    // The user's clipboard is owed back from the first accepted start until a restore. A
+    // start while it is owed (a stopped run has not ended yet) takes the debt over: the
+    // pasteboard may hold one of that run's values by now.
+    void saveClipboard(Platform& platform);
+    bool clipboardOwed() const { return runAlive_; }
+    void restoreClipboard(Platform& platform);
 
-    // Written on the main thread, read by workers between steps.
-    std::atomic<std::uint64_t> currentRun{0}; // changed only while holding the gate
-    std::atomic<bool> running{false};
-    std::atomic<std::uint32_t> delayPerField{120000};
+    // --- any thread ----------------------------------------------------------------------
+    bool isCurrent(std::uint64_t run) const { return current_.load() == run; }
+    // Not stopped, and not replaced by a newer run.
+    bool isRunning(std::uint64_t run) const { return running_.load() && isCurrent(run); }
+    std::uint32_t delayPerField() const { return delayPerField_.load(); }
 
-    // Worker side: blocks; the main thread holds the gate only briefly. A worker lets the
-    // main thread go first when it is waiting, so a retiring run cannot starve it.
-    std::unique_lock<std::mutex> lock();
-
-    // Main-thread side: a worker may hold the gate inside a desktop call that itself waits
-    // for the main thread (a backend hopping there), so keep serving queued calls while
-    // waiting instead of blocking.
-    std::unique_lock<std::mutex> lockServingEvents();
-
-    // Held under the gate.
-    AutofillManager* engine;                              // null once it is gone
-    std::optional<std::optional<std::string>> unrestored; // the user's text while a run owes it back
-
-    // Puts the user's text back, if a run still owes it. Caller holds the gate.
-    void restoreClipboard();
+    // Worker: presses under the gate's lock while `run` is current; false once retired.
+    template <typename Press>
+    bool pressWhileCurrent(std::uint64_t run, Press press) {
+        std::lock_guard held(keyLock_);
+        if (!isCurrent(run))
+            return false;
+        press();
+        return true;
+    }
 
 private:
-    std::mutex mutex_;
-    std::atomic<int> mainThreadWaiting_{0};
+    std::mutex keyLock_;
+    std::atomic<std::uint64_t> current_{0};
+    std::atomic<bool> running_{false};
+    std::atomic<std::uint32_t> delayPerField_{120000};
+
+    // Main thread only.
+    bool runAlive_ = false;
+    std::optional<std::string> userText_; // none: the pasteboard held no text
 };
 
 } // namespace karvo

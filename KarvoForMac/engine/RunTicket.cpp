@@ -6,20 +6,19 @@ namespace karvo {
 
 BrowserPage::MainThreadCall RunTicket::mainThreadCall() {
     return [this](const std::function<void()>& call) {
-        const auto held = gate_->lock();
-        if (!desktop_.isCurrent() || !gate_->engine)
-            return false;
-        return gate_->engine->mainThreadQueue().runAndWait(call);
+        bool current = false;
+        const bool ran = handOff_->runAndWait([&] {
+            current = gate_->isCurrent(run_);
+            if (current)
+                call();
+        });
+        return ran && current;
     };
 }
 
 void RunTicket::toEngine(std::function<void(AutofillManager&)> call) {
-    const auto held = gate_->lock();
-    AutofillManager* engine = gate_->engine;
-    if (!engine)
-        return;
-    engine->mainThreadQueue().post([engine, run = run_, call = std::move(call)] {
-        if (engine->isCurrentRun(run))
+    handOff_->post([gate = gate_, engine = engine_, run = run_, call = std::move(call)] {
+        if (gate->isCurrent(run))
             call(*engine);
     });
 }
@@ -34,12 +33,6 @@ void RunTicket::setProgress(int done, int total) {
 
 void RunTicket::finish(const std::optional<QString>& failure, bool clear) {
     toEngine([failure, clear](AutofillManager& engine) { engine.finishRun(failure, clear); });
-}
-
-void RunTicket::restoreClipboard() {
-    const auto held = gate_->lock();
-    if (desktop_.isCurrent())
-        gate_->restoreClipboard();
 }
 
 } // namespace karvo

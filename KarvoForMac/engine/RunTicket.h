@@ -2,6 +2,7 @@
 
 #include "BrowserPage.h"
 #include "CurrentRunDesktop.h"
+#include "MainThreadHandOff.h"
 #include "RunGate.h"
 
 #include <QString>
@@ -19,20 +20,22 @@ class AutofillManager;
 // current, and its way back to the engine on the main thread.
 class RunTicket {
 public:
-    RunTicket(std::shared_ptr<RunGate> gate, std::uint64_t run)
-        : gate_(gate), run_(run), desktop_(gate, run) {}
+    RunTicket(Platform& platform, std::shared_ptr<RunGate> gate, std::shared_ptr<MainThreadHandOff> handOff,
+              AutofillManager* engine, std::uint64_t run)
+        : gate_(gate), handOff_(handOff), engine_(engine), run_(run),
+          desktop_(platform, std::move(gate), std::move(handOff), run) {}
 
     std::uint64_t run() const { return run_; }
     Platform& desktop() { return desktop_; }
 
     // Not stopped, and not replaced by a newer run.
-    bool isRunning() const { return gate_->running.load() && desktop_.isCurrent(); }
-    std::uint32_t delayPerField() const { return gate_->delayPerField.load(); }
+    bool isRunning() const { return gate_->isRunning(run_); }
+    std::uint32_t delayPerField() const { return gate_->delayPerField(); }
     void pause(std::uint32_t microseconds) { desktop_.sleepMicroseconds(microseconds); }
     void pauseAfterStep() { pause(delayPerField()); }
 
-    // The frontmost-application hop to the main thread, made holding the gate so the engine
-    // cannot go away beneath it.
+    // Runs a call on the main thread and waits for it; false once the run is retired or the
+    // engine gone.
     BrowserPage::MainThreadCall mainThreadCall();
 
     // Queued to the engine; dropped there unless this run is still its current one.
@@ -40,12 +43,12 @@ public:
     void setProgress(int done, int total);
     void finish(const std::optional<QString>& failure, bool clear);
 
-    void restoreClipboard();
-
 private:
     void toEngine(std::function<void(AutofillManager&)> call);
 
     std::shared_ptr<RunGate> gate_;
+    std::shared_ptr<MainThreadHandOff> handOff_;
+    AutofillManager* engine_; // used on the main thread only, while the hand-off is open
     std::uint64_t run_;
     CurrentRunDesktop desktop_;
 };

@@ -3,8 +3,6 @@
 #include "FillMessages.h"
 #include "KeyPresser.h"
 
-#include <algorithm>
-
 namespace karvo {
 
 std::optional<std::vector<std::int64_t>> ScoreTableFillDriver::readTickedHeadings(const ScoreTable& table) {
@@ -49,10 +47,9 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
         return messages::systemError();
     }
 
-    if (writes.empty() || writes.front().cell.column < start.column) {
-        const std::int64_t first = ticked->empty() ? 1 : *std::min_element(ticked->begin(), ticked->end());
-        return messages::clickStartColumn(first);
-    }
+    // A plan always has writes, the first in the smallest ticked heading.
+    if (writes.front().cell.column < start.column)
+        return messages::clickStartColumn(writes.front().cell.column);
 
     run_.setStatus(messages::headingsProgress(*ticked, clear));
     const int total = static_cast<int>(writes.size());

@@ -5,12 +5,12 @@
 
 namespace karvo {
 
-void SequentialFillDriver::fill(const Rows& rows, bool clear) {
+std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) {
     std::vector<FillStep> plan;
     try {
         plan = makeSequentialPlan(rows, clear);
-    } catch (const FillPlanError&) {
-        return;
+    } catch (const FillPlanError& error) {
+        return messages::message(error); // the engine never hands over rows that fail here
     }
     run_.setStatus(messages::sequentialProgress(clear));
 
@@ -23,7 +23,7 @@ void SequentialFillDriver::fill(const Rows& rows, bool clear) {
     KeyPresser keys(run_.desktop());
     for (const FillStep& step : plan) {
         if (!run_.isRunning())
-            return;
+            return std::nullopt;
         switch (step.kind) {
         case FillStep::Kind::paste:
             keys.replace(step.text);
@@ -39,6 +39,7 @@ void SequentialFillDriver::fill(const Rows& rows, bool clear) {
         if (step.kind == FillStep::Kind::tab)
             run_.setProgress(++cellsDone, cells);
     }
+    return std::nullopt;
 }
 
 } // namespace karvo

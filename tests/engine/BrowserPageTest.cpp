@@ -2,7 +2,7 @@
 // focused cell, the window's table and the ticked headings.
 #include "BrowserPage.h"
 #include "EngineFixture.h"
-#include "MainThreadQueue.h"
+#include "MainThreadHandOff.h"
 
 #include <QCoreApplication>
 
@@ -14,13 +14,20 @@ namespace {
 using pages::characteristicsCheckbox;
 using pages::characteristicsInput;
 
-BrowserPage::MainThreadCall hopVia(MainThreadQueue& queue) {
-    return [&queue](const std::function<void()>& call) { return queue.runAndWait(call); };
+// The engine's hand-off to this thread, on an owner of its own.
+struct MainThread {
+    QObject owner;
+    MainThreadHandOff handOff{&owner};
+    ~MainThread() { handOff.close(); }
+};
+
+BrowserPage::MainThreadCall hopVia(MainThread& mainThread) {
+    return [&mainThread](const std::function<void()>& call) { return mainThread.handOff.runAndWait(call); };
 }
 
 // frontmost as a fill run calls it: from a worker, while the main thread serves events.
 std::optional<BrowserPage> frontmostFromWorker(SimDesktop& desktop) {
-    MainThreadQueue mainThread;
+    MainThread mainThread;
     auto page =
         std::async(std::launch::async, [&] { return BrowserPage::frontmost(desktop, hopVia(mainThread)); });
     EXPECT_TRUE(waitFor([&] { return page.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
@@ -56,7 +63,7 @@ TEST(BrowserPageFrontmost, WaitsUntilTheFocusReadsAtMostTwentyTimes) {
 
 TEST(BrowserPageFrontmost, RefusesOnTheMainThreadInsteadOfWaitingOnItself) {
     SimDesktop desktop(pages::form(1));
-    MainThreadQueue mainThread;
+    MainThread mainThread;
     EXPECT_FALSE(BrowserPage::frontmost(desktop, hopVia(mainThread)));
     EXPECT_EQ(desktop.enhancedSwitches(), 0);
 }

@@ -5,12 +5,15 @@
 #include "SimPages.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QString>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,27 +46,29 @@ inline Log operator+(Log a, const Log& b) {
     return a;
 }
 
-// Spins the event loop until `done` holds or the real-time limit passes.
+// Serves events until `done` holds or the real-time limit passes.
 inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
+    return QTest::qWaitFor(done, timeoutMs);
 }
 
 class EngineFixture : public ::testing::Test {
 protected:
     void TearDown() override {
+        workersEnded_.reset();
+        if (engine_) {
+            for (QThread* thread : engine_->findChildren<QThread*>())
+                workerThreads_.emplace_back(thread);
+        }
         engine_.reset();
         if (desktop_) {
             desktop_->releaseHeld();
             EXPECT_TRUE(desktop_->waitUntilIdle());
         }
+        // A worker the engine left behind ends on its own and its thread deletes itself.
+        EXPECT_TRUE(waitFor([&] {
+            return std::all_of(workerThreads_.begin(), workerThreads_.end(),
+                               [](const QPointer<QThread>& thread) { return thread.isNull(); });
+        }));
     }
 
     SimDesktop& desktop(SimPage page = SimPage()) {
@@ -76,6 +81,7 @@ protected:
                              kinds_.push_back(engine->statusKind());
                          });
         QObject::connect(engine_.get(), &AutofillManager::runFinished, [this] { ++finished_; });
+        workersEnded_ = std::make_unique<QSignalSpy>(engine_.get(), &AutofillManager::workerEnded);
         QObject::connect(engine_.get(), &AutofillManager::progressChanged,
                          [this] { progress_.emplace_back(engine_->cellsDone(), engine_->cellsTotal()); });
         return *desktop_;
@@ -97,6 +103,10 @@ protected:
         return waitFor([&] { return finished_ >= count; });
     }
     int finishedRuns() const { return finished_; }
+    // Waits until this many run workers have ended: whatever they queued has arrived.
+    bool waitForWorkersEnded(int count) {
+        return waitFor([&] { return workersEnded_->count() >= count; });
+    }
 
     std::string message() const { return engine_->lastMessage().toStdString(); }
     bool showed(const QString& text) const {
@@ -130,6 +140,8 @@ protected:
 private:
     std::unique_ptr<SimDesktop> desktop_;
     std::unique_ptr<AutofillManager> engine_;
+    std::unique_ptr<QSignalSpy> workersEnded_;
+    std::vector<QPointer<QThread>> workerThreads_;
     int finished_ = 0;
 };
 

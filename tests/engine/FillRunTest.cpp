@@ -196,10 +196,15 @@ TEST_F(FillRun, ZeroStartDelayShowsNoCountdown) {
 TEST_F(FillRun, CountdownOfTwoAndAHalfSecondsShowsOneThenZero) {
     desktop(pages::form(1));
     engine().setStartDelaySeconds(2.5);
-    sim().setRealTimeSleepsFrom(1000000);
+    sim().holdSleep(2500000);
     focus("field1");
     start("1", PageMode::sequential);
     EXPECT_EQ(engine().countdown(), 2);
+    // The seconds of the countdown, while the worker sleeps out the start delay.
+    ASSERT_TRUE(sim().waitUntilHeld());
+    for (int tick = 0; tick < 3; ++tick)
+        engine().countdownTick();
+    sim().releaseHeld();
     ASSERT_TRUE(waitForFinish(1));
     EXPECT_EQ(sim().log().front(), "pause 2500000");
     const std::vector<QString> countdown(messages_.begin(), messages_.begin() + 2);

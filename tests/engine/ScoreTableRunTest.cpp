@@ -53,6 +53,7 @@ TEST_F(ScoreTableRun, RoadOfTheOverviewFillsSixCellsAndPutsTheClipboardBack) {
     EXPECT_EQ(sim().pasteboardKind(), PasteboardContent::userText);
     EXPECT_EQ(sim().enhancedSwitches(), 1);
     EXPECT_EQ(sim().frontmostReadsOffMainThread(), 0);
+    EXPECT_EQ(sim().pasteboardCallsOffMainThread(), 0);
     // Progress counts the writes, and returns to 0/0 when the run ends.
     ASSERT_FALSE(progress_.empty());
     EXPECT_EQ(progress_.front(), std::make_pair(0, 6));

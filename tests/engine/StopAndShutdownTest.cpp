@@ -88,8 +88,7 @@ TEST_F(StopRun, NewStartAfterStopIsNeverJoinedByTheOldWorker) {
 
     // The first run wakes only now: it must neither type, nor pause, nor touch the clipboard.
     sim().releaseHeld();
-    ASSERT_TRUE(sim().waitUntilIdle());
-    waitFor([] { return false; }, 100); // let anything it might queue arrive
+    ASSERT_TRUE(waitForWorkersEnded(2));
     EXPECT_EQ(sim().log().size(), logged);
     EXPECT_EQ(value("field1"), "new");
     EXPECT_EQ(message(), "เสร็จสิ้น");
@@ -110,8 +109,7 @@ TEST_F(StopRun, NewStartWhileTheStoppedRunHoldsAValueKeepsTheUsersText) {
     run("new", PageMode::sequential);
     EXPECT_EQ(sim().pasteboard(), "user");
     sim().releaseHeld();
-    ASSERT_TRUE(sim().waitUntilIdle());
-    waitFor([] { return false; }, 100);
+    ASSERT_TRUE(waitForWorkersEnded(2));
 
     // The old run's paste never happened: its field keeps nothing, the new one its value.
     EXPECT_EQ(value("field1"), "");
@@ -139,8 +137,7 @@ TEST_F(Shutdown, DuringTheCountdownRestoresAtOnce) {
     EXPECT_EQ(engine().countdown(), 0);
 
     sim().releaseHeld();
-    ASSERT_TRUE(sim().waitUntilIdle());
-    waitFor([] { return false; }, 100);
+    ASSERT_TRUE(waitForWorkersEnded(1));
     EXPECT_EQ(sim().log(), restoreOf("user"));
     EXPECT_EQ(value("field1"), "");
     EXPECT_EQ(finishedRuns(), 0);
@@ -158,8 +155,7 @@ TEST_F(Shutdown, MidReplaceNeverPastesTheUsersText) {
     EXPECT_EQ(sim().pasteboard(), "the teacher's own text");
 
     sim().releaseHeld();
-    ASSERT_TRUE(sim().waitUntilIdle());
-    waitFor([] { return false; }, 100);
+    ASSERT_TRUE(waitForWorkersEnded(1));
     EXPECT_EQ(sim().keys(), Log{"⌘A"});
     EXPECT_EQ(value("field1"), "");
     EXPECT_EQ(sim().pasteboard(), "the teacher's own text");
@@ -182,20 +178,19 @@ TEST_F(Shutdown, DestroyingTheEngineRestoresAndLeavesAnEmptyClipboardEmpty) {
 TEST_F(Shutdown, WhileTheWorkerWaitsForTheMainThreadDoesNotDeadlock) {
     desktop(pages::form(2));
     sim().setPasteboard("user");
-    sim().setPasteboardOnMainThread(true);
     sim().holdSleep(80000); // after Command-A; next the worker writes through the main thread
     focus("field1");
     start("2", PageMode::sequential);
     ASSERT_TRUE(sim().waitUntilHeld());
     sim().releaseHeld();
-    QThread::msleep(50); // the worker now waits on this thread, holding the gate
+    // Events not served: the worker now waits on this thread for its pasteboard write.
+    ASSERT_TRUE(sim().waitUntilIdle(10000, /*serveEvents=*/false));
 
     engine().shutdown();
     // Whether the paste slipped in before the gate was taken or not, nothing follows it.
     const Log keys = sim().keys();
     EXPECT_EQ(sim().pasteboard(), "user");
-    ASSERT_TRUE(sim().waitUntilIdle());
-    waitFor([] { return false; }, 100);
+    ASSERT_TRUE(waitForWorkersEnded(1));
     EXPECT_EQ(sim().keys(), keys);
     EXPECT_EQ(sim().pasteboard(), "user");
     EXPECT_NE(value("field1"), "user");
@@ -205,8 +200,11 @@ TEST_F(Shutdown, WhileTheWorkerWaitsForTheFrontmostApplication) {
     desktop(pages::characteristics({.rows = 2, .ticked = {1}}));
     sim().setPasteboard("user");
     focus(characteristicsInput(2, 1));
+    sim().holdSleep(0); // the start delay; next the worker asks this thread for the frontmost application
     start("1", PageMode::automatic);
-    QThread::msleep(50); // no events served: the worker now waits here for the frontmost application
+    ASSERT_TRUE(sim().waitUntilHeld());
+    sim().releaseHeld();
+    ASSERT_TRUE(sim().waitUntilIdle(10000, /*serveEvents=*/false));
 
     TearDown();
     EXPECT_TRUE(sim().keys().empty());
@@ -214,15 +212,15 @@ TEST_F(Shutdown, WhileTheWorkerWaitsForTheFrontmostApplication) {
     EXPECT_EQ(value(characteristicsInput(2, 1)), "");
 }
 
-TEST_F(Shutdown, PasteboardThroughTheMainThreadStillFillsAndRestores) {
+TEST_F(Shutdown, PasteboardIsUsedOnTheMainThreadOnly) {
     desktop(pages::form(2));
     sim().setPasteboard("user");
-    sim().setPasteboardOnMainThread(true);
     focus("field1");
     run("1\t2", PageMode::sequential);
     EXPECT_EQ(value("field1"), "1");
     EXPECT_EQ(value("field2"), "2");
     EXPECT_EQ(sim().pasteboard(), "user");
+    EXPECT_EQ(sim().pasteboardCallsOffMainThread(), 0);
 }
 
 } // namespace

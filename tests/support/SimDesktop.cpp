@@ -72,17 +72,6 @@ void SimDesktop::setPasteboard(std::optional<std::string> text) {
     pasteboardKind_ = PasteboardContent::userText;
 }
 
-void SimDesktop::setPasteboardOnMainThread(bool onMainThread) {
-    auto queue = onMainThread ? std::make_unique<MainThreadQueue>() : nullptr;
-    std::lock_guard held(mutex_);
-    mainThread_ = std::move(queue);
-}
-
-void SimDesktop::setRealTimeSleepsFrom(std::uint32_t microseconds) {
-    std::lock_guard held(mutex_);
-    realTimeFrom_ = microseconds;
-}
-
 void SimDesktop::holdSleep(std::uint32_t microseconds, int occurrence) {
     std::lock_guard held(mutex_);
     holdLength_ = microseconds;
@@ -92,18 +81,18 @@ void SimDesktop::holdSleep(std::uint32_t microseconds, int occurrence) {
 }
 
 bool SimDesktop::waitUntilHeld(int timeoutMs) {
-    return waitServingEvents(timeoutMs, [&] { return holding_; });
+    return waitUntil(timeoutMs, true, [&] { return holding_; });
 }
 
-bool SimDesktop::waitServingEvents(int timeoutMs, const std::function<bool()>& done) {
+bool SimDesktop::waitUntil(int timeoutMs, bool serveEvents, const std::function<bool()>& done) {
     // A worker may be waiting on the main thread (the frontmost application, a pasteboard
-    // write), so the main thread keeps serving events while it waits.
+    // write), so the main thread normally keeps serving events while it waits.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock held(mutex_);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        if (onMainThread()) {
+        if (serveEvents && onMainThread()) {
             held.unlock();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             held.lock();
@@ -120,8 +109,8 @@ void SimDesktop::releaseHeld() {
     changed_.notify_all();
 }
 
-bool SimDesktop::waitUntilIdle(int timeoutMs) {
-    return waitServingEvents(timeoutMs, [&] { return callsInside_ == 0; });
+bool SimDesktop::waitUntilIdle(int timeoutMs, bool serveEvents) {
+    return waitUntil(timeoutMs, serveEvents, [&] { return callsInside_ == 0; });
 }
 
 std::vector<std::string> SimDesktop::log() const {
@@ -173,6 +162,16 @@ int SimDesktop::enhancedSwitches() const {
 int SimDesktop::frontmostReadsOffMainThread() const {
     std::lock_guard held(mutex_);
     return frontmostOffMainThread_;
+}
+
+int SimDesktop::pasteboardCallsOffMainThread() const {
+    std::lock_guard held(mutex_);
+    return pasteboardOffMainThread_;
+}
+
+void SimDesktop::countPasteboardCall() {
+    if (!onMainThread())
+        ++pasteboardOffMainThread_;
 }
 
 AXElement SimDesktop::handle(int node) const { return AXElement(std::make_shared<Handle>(node)); }
@@ -320,35 +319,23 @@ void SimDesktop::unwatchStopKey() {}
 
 std::optional<std::string> SimDesktop::pasteboardString() {
     std::lock_guard held(mutex_);
+    countPasteboardCall();
     return pasteboard_;
 }
 
 void SimDesktop::clearPasteboard() {
     std::lock_guard held(mutex_);
+    countPasteboardCall();
     log_.push_back("clear");
     pasteboard_.reset();
 }
 
-void SimDesktop::writeLocked(const std::string& text, PasteboardContent kind) {
+void SimDesktop::writePasteboardString(const std::string& text, PasteboardContent kind) {
+    std::lock_guard held(mutex_);
+    countPasteboardCall();
     log_.push_back("write " + text + (kind == PasteboardContent::userText ? " (user)" : ""));
     pasteboard_ = text;
     pasteboardKind_ = kind;
-}
-
-void SimDesktop::writePasteboardString(const std::string& text, PasteboardContent kind) {
-    MainThreadQueue* mainThread = nullptr;
-    {
-        std::lock_guard held(mutex_);
-        if (!mainThread_ || onMainThread()) {
-            writeLocked(text, kind);
-            return;
-        }
-        mainThread = mainThread_.get();
-    }
-    mainThread->runAndWait([&] {
-        std::lock_guard held(mutex_);
-        writeLocked(text, kind);
-    });
 }
 
 void SimDesktop::sleepMicroseconds(std::uint32_t microseconds) {
@@ -361,11 +348,6 @@ void SimDesktop::sleepMicroseconds(std::uint32_t microseconds) {
         changed_.notify_all();
         changed_.wait(held, [&] { return released_; });
         holding_ = false;
-    }
-    if (microseconds >= realTimeFrom_) {
-        held.unlock();
-        std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
-        held.lock();
     }
 }
 

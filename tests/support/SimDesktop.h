@@ -1,6 +1,5 @@
 #pragma once
 
-#include "MainThreadQueue.h"
 #include "Platform.h"
 #include "SimPage.h"
 
@@ -11,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace karvo::test {
@@ -30,11 +28,6 @@ public:
     // while after enhanced accessibility is on).
     void failFocusReads(int count);
     void setPasteboard(std::optional<std::string> text);
-    // Pasteboard writes from other threads hop to the main thread and wait for it, as the
-    // X clipboard must.
-    void setPasteboardOnMainThread(bool onMainThread);
-    // Pauses of at least this length also pass in real time (a countdown to watch).
-    void setRealTimeSleepsFrom(std::uint32_t microseconds);
 
     // Holds the `occurrence`-th coming pause of exactly this length until released, so a
     // test can act while a worker sleeps there.
@@ -42,8 +35,9 @@ public:
     // Waits until the held pause is reached; false after the timeout.
     bool waitUntilHeld(int timeoutMs = 10000);
     void releaseHeld();
-    // Waits until no call is inside the desktop (a released sleeper has left it).
-    bool waitUntilIdle(int timeoutMs = 10000);
+    // Waits until no call is inside the desktop (a released sleeper has left it). Without
+    // serving events, a worker that next needs the main thread stays waiting for it.
+    bool waitUntilIdle(int timeoutMs = 10000, bool serveEvents = true);
 
     // --- what happened -----------------------------------------------------------------
     // "⌘A", "⌘V", "Tab", "Delete", "pause N", "clear", "write TEXT", "write TEXT (user)".
@@ -56,6 +50,7 @@ public:
     int accessibilityReads() const;
     int enhancedSwitches() const;
     int frontmostReadsOffMainThread() const;
+    int pasteboardCallsOffMainThread() const;
 
     // The page, under the desktop's lock.
     template <typename Call>
@@ -97,8 +92,8 @@ private:
     static constexpr int appNode = -2;
     AXElement handle(int node) const;
     std::optional<int> nodeOf(const AXElement& element) const; // locked
-    void writeLocked(const std::string& text, PasteboardContent kind);
-    bool waitServingEvents(int timeoutMs, const std::function<bool()>& done);
+    bool waitUntil(int timeoutMs, bool serveEvents, const std::function<bool()>& done);
+    void countPasteboardCall(); // locked
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -109,13 +104,12 @@ private:
     int focusFailures_ = 0;
     std::optional<std::string> pasteboard_;
     PasteboardContent pasteboardKind_ = PasteboardContent::userText;
-    std::unique_ptr<MainThreadQueue> mainThread_; // pasteboard writes hop through it when set
-    std::uint32_t realTimeFrom_ = UINT32_MAX;
     std::vector<std::string> log_;
     std::uint64_t clock_ = 0;
     int accessibilityReads_ = 0;
     int enhancedSwitches_ = 0;
     int frontmostOffMainThread_ = 0;
+    int pasteboardOffMainThread_ = 0;
     int callsInside_ = 0;
 
     std::optional<std::uint32_t> holdLength_;

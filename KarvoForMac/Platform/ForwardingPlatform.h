@@ -49,6 +49,13 @@ public:
     void writePasteboardString(const std::string& text, PasteboardContent kind) override {
         inner_.writePasteboardString(text, kind);
     }
+    std::optional<ClipboardContents> clipboardContents(std::size_t limitBytes) override {
+        return inner_.clipboardContents(limitBytes);
+    }
+    void restoreClipboardContents(const ClipboardContents& contents) override {
+        inner_.restoreClipboardContents(contents);
+    }
+    bool clipboardStillOurs() override { return inner_.clipboardStillOurs(); }
     void sleepMicroseconds(std::uint32_t microseconds) override { inner_.sleepMicroseconds(microseconds); }
 
 protected:

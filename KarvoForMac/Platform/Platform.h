@@ -42,6 +42,19 @@ enum class Key { selectAll, paste, tab, deleteBackward };
 // teacher's clipboard history).
 enum class PasteboardContent { userText, transientValue };
 
+// What the clipboard holds, kept to be put back after a run: every item, and each item's
+// formats as a type (a MIME type on Linux, a type identifier on macOS) and its bytes.
+struct ClipboardFormat {
+    std::string type;
+    std::string data;
+    friend bool operator==(const ClipboardFormat&, const ClipboardFormat&) = default;
+};
+struct ClipboardItem {
+    std::vector<ClipboardFormat> formats;
+    friend bool operator==(const ClipboardItem&, const ClipboardItem&) = default;
+};
+using ClipboardContents = std::vector<ClipboardItem>;
+
 // Why a desktop refuses to run; the engine turns each into the teacher's words.
 enum class Refusal {
     none,
@@ -125,6 +138,31 @@ public:
     virtual std::optional<std::string> pasteboardString() = 0;
     virtual void clearPasteboard() = 0;
     virtual void writePasteboardString(const std::string& text, PasteboardContent kind) = 0;
+
+    // Everything on the pasteboard; absent when it cannot be read whole or holds more than
+    // limitBytes. A backend that knows only plain text gives that text as one item.
+    virtual std::optional<ClipboardContents> clipboardContents(std::size_t limitBytes) {
+        auto text = pasteboardString();
+        if (!text)
+            return ClipboardContents{};
+        if (text->size() > limitBytes)
+            return std::nullopt;
+        return ClipboardContents{ClipboardItem{{ClipboardFormat{textOnlyClipboardType, std::move(*text)}}}};
+    }
+    // Empties the pasteboard and puts contents back, every item and format as it was.
+    virtual void restoreClipboardContents(const ClipboardContents& contents) {
+        clearPasteboard();
+        for (const ClipboardItem& item : contents)
+            for (const ClipboardFormat& format : item.formats)
+                if (format.type == textOnlyClipboardType)
+                    return writePasteboardString(format.data, PasteboardContent::userText);
+    }
+    // Whether the pasteboard still holds what this process wrote last: false once someone
+    // else (the teacher) has copied since. A backend that cannot tell says true.
+    virtual bool clipboardStillOurs() { return true; }
+
+    // The plain-text type of ClipboardContents as the text-only default gives it.
+    static constexpr const char* textOnlyClipboardType = "text/plain;charset=utf-8";
 
     virtual void sleepMicroseconds(std::uint32_t microseconds) = 0;
 };

@@ -17,9 +17,6 @@ namespace karvo {
 namespace linux_desktop {
 namespace {
 
-// After Ctrl+V the browser asks for the clipboard 20-70 ms later; never wait much longer.
-constexpr std::chrono::milliseconds pasteTakenTimeout{500};
-
 // A whole read (one or a few D-Bus calls of at most 1 s) plus the hop to the loop.
 constexpr std::chrono::milliseconds readTimeout{2500};
 
@@ -214,16 +211,14 @@ std::optional<std::int64_t> LinuxPlatform::numberValue(const AXElement& element)
 void LinuxPlatform::postKey(Key key) {
     if (!x11_)
         return;
-    const bool paste = key == Key::paste;
-    if (paste)
+    // A value pasted is owed to the browser until it reads it. The pause after the paste
+    // runs meanwhile; only the next key or clipboard change waits, and rarely still has to.
+    clipboard_.settlePaste(XClipboard::pasteTakenTimeout);
+    if (key == Key::paste)
         clipboard_.armPaste();
     if (key == Key::tab && loop_->initialised())
         unansweredTabs_.sent();
     x11_->press(xKeyStrokeFor(key));
-    // Replacing the clipboard (or pressing Tab) before the browser has read it puts the
-    // wrong value into the field.
-    if (paste)
-        clipboard_.waitUntilTaken(pasteTakenTimeout);
 }
 
 std::optional<FrontWindow> LinuxPlatform::frontWindow() {
@@ -268,6 +263,16 @@ void LinuxPlatform::unwatchStopKey() { stopKey_->unwatch(); }
 std::optional<std::string> LinuxPlatform::pasteboardString() { return clipboard_.text(); }
 
 void LinuxPlatform::clearPasteboard() { clipboard_.clear(); }
+
+std::optional<ClipboardContents> LinuxPlatform::clipboardContents(std::size_t limitBytes) {
+    return clipboard_.contents(limitBytes);
+}
+
+void LinuxPlatform::restoreClipboardContents(const ClipboardContents& contents) {
+    clipboard_.restore(contents);
+}
+
+bool LinuxPlatform::clipboardStillOurs() { return clipboard_.stillOurs(); }
 
 void LinuxPlatform::writePasteboardString(const std::string& text, PasteboardContent kind) {
     clipboard_.write(text, kind);

@@ -48,6 +48,10 @@ const QString secretHint = QStringLiteral("x-kde-passwordManagerHint");
 // Set while this process reads its own offer, which is not a paste.
 bool readingOwnOffer = false;
 
+// Formats Qt makes up from others on reading (an image as a Qt image); offering them back
+// would duplicate what the real format already carries.
+bool isQtInternalFormat(const QString& type) { return type.startsWith(QLatin1String("application/x-qt-")); }
+
 class TrackedMimeData final : public QMimeData {
 public:
     explicit TrackedMimeData(std::shared_ptr<XClipboard::Offer> offer) : offer_(std::move(offer)) {}
@@ -127,20 +131,24 @@ std::optional<std::string> XClipboard::text() {
 }
 
 void XClipboard::clear() {
+    settlePaste(pasteTakenTimeout);
     awaitReadsDone();
     {
         std::lock_guard lock(mutex_);
         current_.reset();
+        pasteOwed_ = false;
     }
     onGuiThreadWait([] { QGuiApplication::clipboard()->clear(QClipboard::Clipboard); });
 }
 
 void XClipboard::write(const std::string& text, PasteboardContent kind) {
+    settlePaste(pasteTakenTimeout);
     awaitReadsDone();
     auto offer = std::make_shared<Offer>();
     {
         std::lock_guard lock(mutex_);
         current_ = offer;
+        pasteOwed_ = false;
     }
     onGuiThreadWait([&] {
         auto* data = new TrackedMimeData(offer);
@@ -152,11 +160,70 @@ void XClipboard::write(const std::string& text, PasteboardContent kind) {
     });
 }
 
+std::optional<ClipboardContents> XClipboard::contents(std::size_t limitBytes) {
+    std::optional<ClipboardContents> result;
+    onGuiThreadWait([&] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        ClipboardItem item;
+        std::size_t total = 0;
+        readingOwnOffer = true;
+        const QStringList formats = data ? data->formats() : QStringList();
+        for (const QString& type : formats) {
+            if (isQtInternalFormat(type))
+                continue;
+            const QByteArray bytes = data->data(type);
+            total += static_cast<std::size_t>(bytes.size());
+            if (total > limitBytes) {
+                readingOwnOffer = false;
+                return;
+            }
+            item.formats.push_back({type.toStdString(), bytes.toStdString()});
+        }
+        readingOwnOffer = false;
+        result = ClipboardContents{};
+        if (!item.formats.empty())
+            result->push_back(std::move(item));
+    });
+    return result;
+}
+
+void XClipboard::restore(const ClipboardContents& contents) {
+    settlePaste(pasteTakenTimeout);
+    awaitReadsDone();
+    auto offer = std::make_shared<Offer>();
+    {
+        std::lock_guard lock(mutex_);
+        current_ = offer;
+        pasteOwed_ = false;
+    }
+    onGuiThreadWait([&] {
+        if (contents.empty()) {
+            QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+            return;
+        }
+        auto* data = new TrackedMimeData(offer);
+        // X has one item; a second one (only macOS has several) cannot be offered.
+        for (const ClipboardFormat& format : contents.front().formats)
+            data->setData(QString::fromStdString(format.type), QByteArray::fromStdString(format.data));
+        // The teacher's own data is in a clipboard history already; do not record it twice.
+        if (!data->hasFormat(secretHint))
+            data->setData(secretHint, QByteArrayLiteral("secret"));
+        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    });
+}
+
+bool XClipboard::stillOurs() {
+    bool ours = false;
+    onGuiThreadWait([&] { ours = QGuiApplication::clipboard()->ownsClipboard(); });
+    return ours;
+}
+
 void XClipboard::armPaste() {
     std::shared_ptr<Offer> offer;
     {
         std::lock_guard lock(mutex_);
         offer = current_;
+        pasteOwed_ = offer != nullptr;
     }
     if (!offer)
         return;
@@ -164,12 +231,16 @@ void XClipboard::armPaste() {
     offer->taken = false;
 }
 
-void XClipboard::waitUntilTaken(std::chrono::milliseconds timeout) {
-    std::shared_ptr<Offer> offer;
-    {
-        std::lock_guard lock(mutex_);
-        offer = current_;
-    }
+std::shared_ptr<XClipboard::Offer> XClipboard::owedOffer() {
+    std::lock_guard lock(mutex_);
+    if (!pasteOwed_)
+        return nullptr;
+    pasteOwed_ = false;
+    return current_;
+}
+
+void XClipboard::settlePaste(std::chrono::milliseconds timeout) {
+    const std::shared_ptr<Offer> offer = owedOffer();
     if (!offer)
         return;
     const auto deadline = std::chrono::steady_clock::now() + timeout;

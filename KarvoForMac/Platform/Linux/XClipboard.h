@@ -20,6 +20,9 @@ namespace karvo::linux_desktop {
 // once, so the offer is replaced only once its reads have gone quiet.
 class XClipboard {
 public:
+    // After Ctrl+V the browser asks for the clipboard 20-70 ms later; never wait much longer.
+    static constexpr std::chrono::milliseconds pasteTakenTimeout{500};
+
     XClipboard();
     ~XClipboard();
 
@@ -27,18 +30,29 @@ public:
     void clear();
     void write(const std::string& text, PasteboardContent kind);
 
-    // Around the paste key: forget earlier reads of what we offer, then wait until it is
-    // read again or `timeout` passes. No wait when the clipboard is not ours.
+    // Every format of the clipboard as bytes; absent past limitBytes or without a GUI.
+    std::optional<ClipboardContents> contents(std::size_t limitBytes);
+    // Offers contents as the clipboard, every format as it was.
+    void restore(const ClipboardContents& contents);
+    // Whether the X CLIPBOARD selection is still ours (nobody copied since our last write).
+    bool stillOurs();
+
+    // The paste key: forget earlier reads of what we offer; the value is owed to the
+    // browser until it reads it. The pause after the key runs meanwhile.
     void armPaste();
-    void waitUntilTaken(std::chrono::milliseconds timeout);
+    // Before the next key or clipboard change: wait until an owed value has been read, or
+    // `timeout` passes. Returns at once when nothing is owed or it was read already.
+    void settlePaste(std::chrono::milliseconds timeout);
 
     struct Offer;
 
 private:
     void awaitReadsDone();
+    std::shared_ptr<Offer> owedOffer();
 
     std::mutex mutex_;
     std::shared_ptr<Offer> current_;
+    bool pasteOwed_ = false; // under mutex_
 };
 
 } // namespace karvo::linux_desktop

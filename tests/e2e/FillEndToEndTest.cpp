@@ -77,10 +77,10 @@ protected:
         copied_ = data;
     }
 
-    RunOutcome run(bool clear = false) {
+    RunOutcome run(bool clear = false, const MidRun& midRun = {}) {
         // The stand-in's clipboard goes with its process, so copy again before each run.
         E2eSession::setClipboardText(copied_);
-        RunOutcome outcome = runner_->run(clear);
+        RunOutcome outcome = runner_->run(clear, midRun);
         EXPECT_TRUE(outcome.finished) << outcome.log.toStdString();
         EXPECT_EQ(outcome.clipboardAfter, std::optional<QString>(copied_))
             << "the copied text was not put back";

@@ -52,7 +52,12 @@ std::vector<Accessible> matches(AtspiAccessible* root, std::vector<AtspiRole> ro
     return found;
 }
 
+// run-e2e.sh's browser: by its process when known (a test may start a second one).
 Accessible chromium() {
+    if (const qint64 pid = qEnvironmentVariableIntValue("KARVO_E2E_CHROMIUM_PID"); pid > 0) {
+        auto apps = applicationsOfProcess(pid);
+        return apps.empty() ? Accessible() : std::move(apps.front());
+    }
     Accessible desktop = Accessible::adopt(atspi_get_desktop(0));
     if (!desktop)
         return {};

@@ -65,8 +65,8 @@ std::optional<QString> E2eSession::chromiumWindowTitle() {
     return output.section('\n', 0, 0);
 }
 
-bool E2eSession::xdotool(const QStringList& arguments) {
-    return runTool(QStringLiteral("xdotool"), arguments);
+bool E2eSession::xdotool(const QStringList& arguments, QString* output) {
+    return runTool(QStringLiteral("xdotool"), arguments, output);
 }
 
 bool E2eSession::clickAt(int x, int y) {

@@ -28,7 +28,7 @@ public:
     // A left click at this screen point, as the teacher's mouse would.
     static bool clickAt(int x, int y);
     // Runs xdotool with these arguments (keys the user presses, windows they bring forward).
-    static bool xdotool(const QStringList& arguments);
+    static bool xdotool(const QStringList& arguments, QString* output = nullptr);
 
     // This process's clipboard (GUI thread). The clipboard stays ours while the process
     // runs its event loop, so other processes can read it.

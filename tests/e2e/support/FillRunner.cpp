@@ -120,9 +120,21 @@ int slidersToMinimum(qint64 pid) {
     return moved;
 }
 
+// A waiting condition that first does the mid-run action once its time has come.
+template <typename Done>
+auto withMidRun(const MidRun& midRun, Done done) {
+    return [&midRun, done, start = std::chrono::steady_clock::now(), acted = false]() mutable {
+        if (!acted && midRun.action && std::chrono::steady_clock::now() - start >= midRun.after) {
+            acted = true;
+            midRun.action();
+        }
+        return done();
+    };
+}
+
 } // namespace
 
-RunOutcome StandInRunner::run(bool clear) {
+RunOutcome StandInRunner::run(bool clear, const MidRun& midRun) {
     RunOutcome outcome;
     QProcess process;
     QStringList arguments{"--mode", "auto", "--start-delay", "0.3", "--field-delay", "0.05"};
@@ -130,9 +142,10 @@ RunOutcome StandInRunner::run(bool clear) {
         arguments << "--clear";
     process.start(program_, arguments);
     // The event loop keeps running: the stand-in reads our clipboard.
-    const bool ended = process.waitForStarted(5000) &&
-                       E2eSession::waitUntil([&] { return process.state() == QProcess::NotRunning; },
-                                             std::chrono::seconds(120));
+    const bool ended =
+        process.waitForStarted(5000) &&
+        E2eSession::waitUntil(withMidRun(midRun, [&] { return process.state() == QProcess::NotRunning; }),
+                              std::chrono::seconds(120));
     if (!ended) {
         process.kill();
         process.waitForFinished(2000);
@@ -187,7 +200,7 @@ bool AppRunner::ensureStarted(QString& log) {
     return true;
 }
 
-RunOutcome AppRunner::run(bool clear) {
+RunOutcome AppRunner::run(bool clear, const MidRun& midRun) {
     RunOutcome outcome;
     const bool wasRunning = process_ && process_->state() == QProcess::Running;
     if (!ensureStarted(outcome.log))
@@ -225,8 +238,9 @@ RunOutcome AppRunner::run(bool clear) {
     const auto interval = std::chrono::milliseconds(300);
     const bool began =
         E2eSession::waitUntil([&] { return startEnabled() == false; }, std::chrono::seconds(5), interval);
-    outcome.finished = began && E2eSession::waitUntil([&] { return startEnabled() == true; },
-                                                      std::chrono::seconds(180), interval);
+    outcome.finished =
+        began && E2eSession::waitUntil(withMidRun(midRun, [&] { return startEnabled() == true; }),
+                                       std::chrono::seconds(180), interval);
     auto view = E2eSession::onAtspi<WindowView>(
         *loop_, [pid] { return viewOf(pid); }, std::chrono::seconds(10));
     if (view)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,19 +27,25 @@ struct RunOutcome {
     bool shows(const QString& message) const { return shownTexts.contains(message); }
 };
 
+// What the user does while a run goes on: action, once the run has gone on for `after`.
+struct MidRun {
+    std::chrono::milliseconds after{0};
+    std::function<void()> action;
+};
+
 // Starts one fill run (page mode auto) of whatever the clipboard holds on the page in
 // front, as a teacher would, and waits for its end.
 class FillRunner {
 public:
     virtual ~FillRunner() = default;
-    virtual RunOutcome run(bool clear) = 0;
+    virtual RunOutcome run(bool clear, const MidRun& midRun = {}) = 0;
 };
 
 // karvo-fill-once: the engine and the backend without the window.
 class StandInRunner final : public FillRunner {
 public:
     explicit StandInRunner(QString program) : program_(std::move(program)) {}
-    RunOutcome run(bool clear) override;
+    RunOutcome run(bool clear, const MidRun& midRun = {}) override;
 
 private:
     QString program_;
@@ -48,7 +56,7 @@ class AppRunner final : public FillRunner {
 public:
     AppRunner(QString program, std::shared_ptr<linux_desktop::AtspiLoop> loop);
     ~AppRunner() override;
-    RunOutcome run(bool clear) override;
+    RunOutcome run(bool clear, const MidRun& midRun = {}) override;
 
 private:
     bool ensureStarted(QString& log);

@@ -44,6 +44,12 @@ bool SecondBrowser::shows(const QString& title) {
         std::chrono::seconds(30), std::chrono::milliseconds(300));
 }
 
+QString SecondBrowser::title() {
+    QString output;
+    E2eSession::xdotool(window() << "getwindowname", &output);
+    return output.section('\n', 0, 0);
+}
+
 bool SecondBrowser::toFront() {
     return E2eSession::xdotool(window() << "windowraise"
                                         << "windowfocus"

@@ -17,6 +17,8 @@ public:
 
     // Waits until its window shows a page whose title is title.
     bool shows(const QString& title);
+    // Its window's title now, as the X server holds it.
+    QString title();
     // Raises its window and gives it the keyboard, as the user's click would.
     bool toFront();
     qint64 pid() const { return process_.processId(); }

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QColor>
 #include <QGuiApplication>
+#include <QImage>
 
 #include <atomic>
 #include <map>
@@ -153,6 +156,34 @@ TEST_P(FillEndToEnd, TargetBeyondFifteenTabsStopsAndKeepsEarlierRows) {
     expectChanges(before, page_->inputValues(),
                   {{q(2, 1), "1"}, {q(2, 2), "2"}, {q(3, 1), "2"}, {q(3, 2), "1"}});
 }
+
+TEST_P(FillEndToEnd, EveryFormatOfTheTeachersClipboardComesBackByteExact) {
+    if (GetParam() != "app")
+        GTEST_SKIP() << "the stand-in's clipboard ends with its process";
+    prepare("form.html", "แบบบันทึกข้อมูลนักเรียน", 9, "r1c1", "90\t85\n");
+    QImage picture(4, 3, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 30, 90, 128));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    const std::map<QString, QByteArray> held{
+        {QStringLiteral("text/plain"), QByteArrayLiteral("90\t85\n")},
+        {QStringLiteral("text/html"), QByteArrayLiteral("<table><tr><td>90</td><td>85</td></tr></table>")},
+        {QStringLiteral("image/png"), png},
+    };
+    E2eSession::setClipboardFormats(held);
+
+    auto outcome = runner_->run(false);
+    EXPECT_TRUE(outcome.finished) << outcome.log.toStdString();
+    EXPECT_TRUE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
+    const auto after = E2eSession::clipboardFormats();
+    for (const auto& [type, bytes] : held) {
+        SCOPED_TRACE(type.toStdString());
+        const auto found = after.find(type);
+        ASSERT_NE(found, after.end()) << "format lost";
+        EXPECT_EQ(found->second, bytes);
+    }
 
 // The backend's reads for the run guard, read-back and stop key, on the real desktop.
 class LinuxBackend : public ::testing::Test {

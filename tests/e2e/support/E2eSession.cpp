@@ -86,6 +86,24 @@ std::optional<QString> E2eSession::clipboardText() {
     return data->text();
 }
 
+void E2eSession::setClipboardFormats(const std::map<QString, QByteArray>& formats) {
+    auto* data = new QMimeData;
+    for (const auto& [type, bytes] : formats)
+        data->setData(type, bytes);
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+std::map<QString, QByteArray> E2eSession::clipboardFormats() {
+    std::map<QString, QByteArray> formats;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (!data)
+        return formats;
+    for (const QString& type : data->formats())
+        if (!type.startsWith(QLatin1String("application/x-qt-")))
+            formats[type] = data->data(type);
+    return formats;
+}
+
 void E2eSession::processEventsFor(std::chrono::milliseconds slice) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(slice.count()));
     QThread::msleep(5);

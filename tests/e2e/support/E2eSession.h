@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "AtspiLoop.h"
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,6 +36,10 @@ public:
     // runs its event loop, so other processes can read it.
     static void setClipboardText(const QString& text);
     static std::optional<QString> clipboardText();
+    // Every format at once, as a spreadsheet's copy offers them; and every format read back
+    // (Qt's own made-up ones left out).
+    static void setClipboardFormats(const std::map<QString, QByteArray>& formats);
+    static std::map<QString, QByteArray> clipboardFormats();
 
     // Runs this thread's event loop until done() or the time is up; true when done.
     template <typename Done>

@@ -184,6 +184,7 @@ TEST_P(FillEndToEnd, EveryFormatOfTheTeachersClipboardComesBackByteExact) {
         ASSERT_NE(found, after.end()) << "format lost";
         EXPECT_EQ(found->second, bytes);
     }
+}
 
 // The backend's reads for the run guard, read-back and stop key, on the real desktop.
 class LinuxBackend : public ::testing::Test {

@@ -46,6 +46,7 @@ void AutofillManager::startAutofill(const QString& from, PageMode mode, bool cle
     }
 
     gate_->saveClipboard(platform_);
+    emit clipboardHeldChanged(true);
     const std::uint64_t run = gate_->begin();
     setIsRunning(true);
     startCountdown();
@@ -85,6 +86,7 @@ void AutofillManager::shutdown() {
     if (gate_->clipboardOwed()) {
         gate_->retire();
         gate_->restoreClipboard(platform_);
+        emit clipboardHeldChanged(false);
     }
     if (wasRunning) {
         setIsRunning(false);
@@ -138,6 +140,7 @@ void AutofillManager::applyProgress(int done, int total) {
 
 void AutofillManager::finishRun(const std::optional<QString>& failure, bool clear) {
     gate_->restoreClipboard(platform_);
+    emit clipboardHeldChanged(false);
     if (failure)
         setStatus(StatusKind::failed, *failure);
     else if (isRunning_)

@@ -76,6 +76,9 @@ signals:
     void progressChanged();
     // The finish step of a run has been applied (not sent for a run retired by shutdown).
     void runFinished();
+    // From a run's start until the user's clipboard is back: the pasteboard may hold the
+    // run's own values meanwhile, which are not the teacher's copy.
+    void clipboardHeldChanged(bool held);
     // A run's worker has ended and its thread is done, whether or not its run was current:
     // nothing of that run can reach the desktop or the engine any more.
     void workerEnded();

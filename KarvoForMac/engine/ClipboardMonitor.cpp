@@ -9,6 +9,8 @@ ClipboardMonitor::ClipboardMonitor(Platform& platform, QObject* parent)
 }
 
 void ClipboardMonitor::checkClipboard() {
+    if (heldByRun_)
+        return;
     const auto text = platform_.pasteboardString();
     if (!text || *text == lastRead_)
         return;

@@ -24,6 +24,9 @@ public:
     // One poll: no text leaves the last one published; a text canonically equivalent to it
     // publishes nothing.
     void checkClipboard();
+    // While a fill run holds the pasteboard its values are not the teacher's copy: polls
+    // read nothing, and the first poll after it reads whatever is there then.
+    void setHeldByRun(bool held) { heldByRun_ = held; }
 
 signals:
     void clipboardContentChanged(const QString& clipboardContent);
@@ -37,6 +40,7 @@ private:
     std::string lastRead_;
     QString composedContent_;
     QTimer timer_;
+    bool heldByRun_ = false;
 };
 
 } // namespace karvo

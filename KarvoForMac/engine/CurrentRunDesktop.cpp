@@ -90,12 +90,25 @@ std::optional<std::string> CurrentRunDesktop::pasteboardString() {
 }
 
 void CurrentRunDesktop::clearPasteboard() {
-    onMainThread([&] { inner().clearPasteboard(); });
+    onMainThread([&] {
+        gate_->beforeClipboardCleared(inner());
+        inner().clearPasteboard();
+    });
 }
 
 void CurrentRunDesktop::writePasteboardString(const std::string& text, PasteboardContent kind) {
-    onMainThread([&] { inner().writePasteboardString(text, kind); });
+    onMainThread([&] {
+        inner().writePasteboardString(text, kind);
+        gate_->noteClipboardWritten();
+    });
 }
+
+// A run keeps to its own values; the teacher's clipboard is the engine's to save and put back.
+std::optional<ClipboardContents> CurrentRunDesktop::clipboardContents(std::size_t) { return std::nullopt; }
+
+void CurrentRunDesktop::restoreClipboardContents(const ClipboardContents&) {}
+
+bool CurrentRunDesktop::clipboardStillOurs() { return false; }
 
 void CurrentRunDesktop::sleepMicroseconds(std::uint32_t microseconds) {
     if (isCurrent())

@@ -42,6 +42,9 @@ public:
     std::optional<std::string> pasteboardString() override;
     void clearPasteboard() override;
     void writePasteboardString(const std::string& text, PasteboardContent kind) override;
+    std::optional<ClipboardContents> clipboardContents(std::size_t limitBytes) override;
+    void restoreClipboardContents(const ClipboardContents& contents) override;
+    bool clipboardStillOurs() override;
     void sleepMicroseconds(std::uint32_t microseconds) override;
 
 private:

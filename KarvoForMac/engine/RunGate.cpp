@@ -16,20 +16,57 @@ void RunGate::retire() {
     std::lock_guard inFlight(keyLock_);
 }
 
+void RunGate::keepUserClipboard(Platform& platform) {
+    userContents_ = platform.clipboardContents(clipboardLimitBytes);
+    userText_ = userContents_ ? std::nullopt : platform.pasteboardString();
+}
+
 void RunGate::saveClipboard(Platform& platform) {
     if (runAlive_)
         return;
-    userText_ = platform.pasteboardString();
+    keepUserClipboard(platform);
+    lastChange_ = ClipboardChange::none;
     runAlive_ = true;
+}
+
+void RunGate::beforeClipboardCleared(Platform& platform) {
+    if (runAlive_ && teacherCopiedSince(platform))
+        keepUserClipboard(platform);
+    lastChange_ = ClipboardChange::cleared;
+}
+
+bool RunGate::teacherCopiedSince(Platform& platform) const {
+    switch (lastChange_) {
+    case ClipboardChange::none:
+        return false;
+    case ClipboardChange::written:
+        return !platform.clipboardStillOurs();
+    case ClipboardChange::cleared:
+        // Emptied by a run (a stop came between emptying and writing): whatever is there
+        // now was copied since.
+        if (platform.pasteboardString())
+            return true;
+        const auto now = platform.clipboardContents(clipboardLimitBytes);
+        return !now || !now->empty();
+    }
+    return false;
 }
 
 void RunGate::restoreClipboard(Platform& platform) {
     if (!runAlive_)
         return;
-    platform.clearPasteboard();
-    if (userText_)
-        platform.writePasteboardString(*userText_, PasteboardContent::userText);
+    if (lastChange_ != ClipboardChange::none && !teacherCopiedSince(platform)) {
+        if (userContents_) {
+            platform.restoreClipboardContents(*userContents_);
+        } else {
+            platform.clearPasteboard();
+            if (userText_)
+                platform.writePasteboardString(*userText_, PasteboardContent::userText);
+        }
+    }
+    userContents_.reset();
     userText_.reset();
+    lastChange_ = ClipboardChange::none;
     runAlive_ = false;
 }
 

@@ -26,11 +26,20 @@ public:
     void retire();
     void setDelayPerField(std::uint32_t microseconds) { delayPerField_.store(microseconds); }
 
+    // Every format of the clipboard larger than this keeps only its text.
+    static constexpr std::size_t clipboardLimitBytes = 64u << 20;
+
     // The user's clipboard is owed back from the first accepted start until a restore. A
     // start while it is owed (a stopped run has not ended yet) takes the debt over: the
     // pasteboard may hold one of that run's values by now.
     void saveClipboard(Platform& platform);
     bool clipboardOwed() const { return runAlive_; }
+    // A run is about to empty the pasteboard, or has written it (main thread, inside the
+    // run's hop). A copy the teacher made since the run's last value becomes what is put back.
+    void beforeClipboardCleared(Platform& platform);
+    void noteClipboardWritten() { lastChange_ = ClipboardChange::written; }
+    // Puts the user's clipboard back, every format, unless it is no longer what the runs
+    // left there: a copy the teacher made meanwhile is kept. Untouched, it is left alone.
     void restoreClipboard(Platform& platform);
 
     // --- any thread ----------------------------------------------------------------------
@@ -55,8 +64,15 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<std::uint32_t> delayPerField_{120000};
 
+    bool teacherCopiedSince(Platform& platform) const;
+    void keepUserClipboard(Platform& platform);
+
     // Main thread only.
+    enum class ClipboardChange { none, cleared, written };
     bool runAlive_ = false;
+    ClipboardChange lastChange_ = ClipboardChange::none;
+    // Every format, or only the text when they are too large or cannot be read whole.
+    std::optional<ClipboardContents> userContents_;
     std::optional<std::string> userText_; // none: the pasteboard held no text
 };
 

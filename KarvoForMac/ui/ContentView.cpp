@@ -286,6 +286,8 @@ QWidget* ContentView::coffeeSection() {
 void ContentView::connectEngine() {
     connect(clipboardMonitor_, &ClipboardMonitor::clipboardContentChanged, this,
             &ContentView::onClipboardChanged);
+    connect(autofill_, &AutofillManager::clipboardHeldChanged, clipboardMonitor_,
+            &ClipboardMonitor::setHeldByRun);
     connect(tableLoader_, &PreviewTableLoader::loaded, this, &ContentView::showTable);
     connect(autofill_, &AutofillManager::isRunningChanged, this, &ContentView::onRunningChanged);
     const auto showStatus = [this] { status_->setStatus(autofill_->statusKind(), autofill_->lastMessage()); };

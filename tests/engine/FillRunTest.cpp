@@ -94,7 +94,8 @@ TEST_F(FillRun, SequentialClearDeletesEveryCell) {
 
     const Log step{"pause 120000"};
     EXPECT_EQ(sim().log(), Log{"pause 0"} + replaceWith("") + step + tabs(1) + replaceWith("") + step +
-                               tabs(1) + Log{"pause 120000"} + restoreOf("a\tb"));
+                               tabs(1) + Log{"pause 120000"});
+    EXPECT_EQ(sim().pasteboard(), "a\tb") << "a clear never touches the clipboard, so nothing is put back";
     EXPECT_EQ(value("field1"), "");
     EXPECT_EQ(value("field2"), "");
     EXPECT_TRUE(showed(QStringLiteral("กำลังล้างข้อมูล...")));

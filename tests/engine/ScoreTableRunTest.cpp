@@ -91,8 +91,7 @@ TEST_F(ScoreTableRun, ClearRunDeletesEveryTargetAndSaysSo) {
     run("x\ty\tz", PageMode::automatic, /*clear=*/true);
 
     EXPECT_EQ(sim().log(), Log{"pause 0"} + replaceWith("") + afterWrite + tabs(1) + replaceWith("") +
-                               afterWrite + tabs(3) + replaceWith("") + afterWrite + Log{"pause 120000"} +
-                               restoreOf("x\ty\tz"));
+                               afterWrite + tabs(3) + replaceWith("") + afterWrite + Log{"pause 120000"});
     EXPECT_EQ(value(characteristicsInput(2, 1)), "");
     EXPECT_EQ(value(characteristicsInput(2, 2)), "");
     EXPECT_EQ(value(characteristicsInput(2, 3)), "3"); // not ticked
@@ -138,7 +137,8 @@ TEST_F(ScoreTableRun, HeadingsThatNeverReadEndAfterTwentyAttemptsWithoutTyping) 
     Log expected{"pause 0"};
     for (int i = 0; i < 20; ++i)
         expected.push_back("pause 200000");
-    EXPECT_EQ(sim().log(), expected + Log{"pause 120000"} + restoreOf("user"));
+    EXPECT_EQ(sim().log(), expected + Log{"pause 120000"});
+    EXPECT_EQ(sim().pasteboard(), "user");
     EXPECT_EQ(sim().clock(), 20u * 200000u + 120000u);
 }
 
@@ -181,7 +181,9 @@ TEST_P(ScoreTablePlanRefused, ShowsItsMessageAndTypesNothing) {
     EXPECT_EQ(engine().statusKind(), StatusKind::failed);
     EXPECT_TRUE(sim().keys().empty());
     EXPECT_EQ(sim().pasteboard(), "user");
-    EXPECT_EQ(sim().log().back(), "write user (user)");
+    // Nothing was typed, so the teacher's clipboard was never touched: nothing to put back.
+    for (const std::string& entry : sim().log())
+        EXPECT_TRUE(entry != "clear" && entry.rfind("write", 0) != 0) << entry;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,7 +11,7 @@ constexpr std::uint32_t longDelay = 100000000; // 100 s start delay
 
 class StopRun : public EngineFixture {};
 
-TEST_F(StopRun, DuringTheCountdownSkipsTheDriverAndStillRestores) {
+TEST_F(StopRun, DuringTheCountdownSkipsTheDriverAndLeavesTheClipboardAlone) {
     desktop(pages::form(2));
     engine().setStartDelaySeconds(100);
     sim().setPasteboard("user");
@@ -28,7 +28,8 @@ TEST_F(StopRun, DuringTheCountdownSkipsTheDriverAndStillRestores) {
 
     sim().releaseHeld();
     ASSERT_TRUE(waitForFinish(1));
-    EXPECT_EQ(sim().log(), (Log{"pause 100000000", "pause 120000"} + restoreOf("user")));
+    EXPECT_EQ(sim().log(), (Log{"pause 100000000", "pause 120000"}));
+    EXPECT_EQ(sim().pasteboard(), "user") << "never touched, so left as it was";
     EXPECT_EQ(message(), "หยุดแล้ว");
     EXPECT_EQ(sim().accessibilityReads() + sim().enhancedSwitches(), 0);
 }
@@ -120,7 +121,7 @@ TEST_F(StopRun, NewStartWhileTheStoppedRunHoldsAValueKeepsTheUsersText) {
 
 class Shutdown : public EngineFixture {};
 
-TEST_F(Shutdown, DuringTheCountdownRestoresAtOnce) {
+TEST_F(Shutdown, DuringTheCountdownEndsAtOnceAndLeavesTheClipboardAlone) {
     desktop(pages::form(2));
     engine().setStartDelaySeconds(100);
     sim().setPasteboard("user");
@@ -130,15 +131,16 @@ TEST_F(Shutdown, DuringTheCountdownRestoresAtOnce) {
     sim().clearLog();
     sim().withPage([](SimPage& page) { page.setFocus("field1"); });
 
-    // Close the window: the worker still sleeps, the clipboard is already back.
+    // Close the window while the worker still sleeps: nothing was written, nothing to put back.
     engine().shutdown();
-    EXPECT_EQ(sim().log(), restoreOf("user"));
+    EXPECT_TRUE(sim().log().empty());
+    EXPECT_EQ(sim().pasteboard(), "user");
     EXPECT_FALSE(engine().isRunning());
     EXPECT_EQ(engine().countdown(), 0);
 
     sim().releaseHeld();
     ASSERT_TRUE(waitForWorkersEnded(1));
-    EXPECT_EQ(sim().log(), restoreOf("user"));
+    EXPECT_TRUE(sim().log().empty());
     EXPECT_EQ(value("field1"), "");
     EXPECT_EQ(finishedRuns(), 0);
 }
@@ -161,7 +163,7 @@ TEST_F(Shutdown, MidReplaceNeverPastesTheUsersText) {
     EXPECT_EQ(sim().pasteboard(), "the teacher's own text");
 }
 
-TEST_F(Shutdown, DestroyingTheEngineRestoresAndLeavesAnEmptyClipboardEmpty) {
+TEST_F(Shutdown, DestroyingTheEngineDuringTheCountdownLeavesAnEmptyClipboardEmpty) {
     desktop(pages::form(2));
     engine().setStartDelaySeconds(100);
     sim().setPasteboard(std::nullopt);
@@ -170,7 +172,7 @@ TEST_F(Shutdown, DestroyingTheEngineRestoresAndLeavesAnEmptyClipboardEmpty) {
     ASSERT_TRUE(sim().waitUntilHeld());
 
     TearDown(); // destroys the engine first, then releases the worker
-    EXPECT_EQ(sim().log(), Log{"pause 100000000"} + restoreOf(std::nullopt));
+    EXPECT_EQ(sim().log(), Log{"pause 100000000"});
     EXPECT_EQ(sim().pasteboard(), std::nullopt);
     EXPECT_TRUE(sim().keys().empty());
 }

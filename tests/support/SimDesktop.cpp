@@ -67,9 +67,28 @@ void SimDesktop::failFocusReads(int count) {
 }
 
 void SimDesktop::setPasteboard(std::optional<std::string> text) {
+    setClipboard(text ? ClipboardContents{{{{Platform::textOnlyClipboardType, std::move(*text)}}}}
+                      : ClipboardContents{});
+}
+
+void SimDesktop::setClipboard(ClipboardContents contents) {
     std::lock_guard held(mutex_);
-    pasteboard_ = std::move(text);
+    board_ = std::move(contents);
     pasteboardKind_ = PasteboardContent::userText;
+    ++changeCount_;
+}
+
+std::optional<std::string> SimDesktop::textOf() const {
+    for (const ClipboardItem& item : board_)
+        for (const ClipboardFormat& format : item.formats)
+            if (format.type == Platform::textOnlyClipboardType)
+                return format.data;
+    return std::nullopt;
+}
+
+ClipboardContents SimDesktop::clipboard() const {
+    std::lock_guard held(mutex_);
+    return board_;
 }
 
 void SimDesktop::holdSleep(std::uint32_t microseconds, int occurrence) {
@@ -141,12 +160,12 @@ std::uint64_t SimDesktop::clock() const {
 
 std::optional<std::string> SimDesktop::pasteboard() const {
     std::lock_guard held(mutex_);
-    return pasteboard_;
+    return textOf();
 }
 
 std::optional<PasteboardContent> SimDesktop::pasteboardKind() const {
     std::lock_guard held(mutex_);
-    return pasteboard_ ? std::optional(pasteboardKind_) : std::nullopt;
+    return textOf() ? std::optional(pasteboardKind_) : std::nullopt;
 }
 
 int SimDesktop::accessibilityReads() const {
@@ -283,8 +302,8 @@ void SimDesktop::postKey(Key key) {
         page_.selectAll();
         break;
     case Key::paste:
-        if (pasteboard_)
-            page_.paste(*pasteboard_);
+        if (const auto text = textOf())
+            page_.paste(*text);
         break;
     case Key::tab:
         page_.tab();
@@ -320,22 +339,56 @@ void SimDesktop::unwatchStopKey() {}
 std::optional<std::string> SimDesktop::pasteboardString() {
     std::lock_guard held(mutex_);
     countPasteboardCall();
-    return pasteboard_;
+    return textOf();
 }
 
 void SimDesktop::clearPasteboard() {
     std::lock_guard held(mutex_);
     countPasteboardCall();
     log_.push_back("clear");
-    pasteboard_.reset();
+    board_.clear();
+    ++changeCount_;
 }
 
 void SimDesktop::writePasteboardString(const std::string& text, PasteboardContent kind) {
     std::lock_guard held(mutex_);
     countPasteboardCall();
     log_.push_back("write " + text + (kind == PasteboardContent::userText ? " (user)" : ""));
-    pasteboard_ = text;
+    board_ = {{{{Platform::textOnlyClipboardType, text}}}};
     pasteboardKind_ = kind;
+    ourChange_ = ++changeCount_;
+}
+
+std::optional<ClipboardContents> SimDesktop::clipboardContents(std::size_t limitBytes) {
+    std::lock_guard held(mutex_);
+    countPasteboardCall();
+    std::size_t total = 0;
+    for (const ClipboardItem& item : board_)
+        for (const ClipboardFormat& format : item.formats)
+            total += format.data.size();
+    if (total > limitBytes)
+        return std::nullopt;
+    return board_;
+}
+
+void SimDesktop::restoreClipboardContents(const ClipboardContents& contents) {
+    std::lock_guard held(mutex_);
+    countPasteboardCall();
+    log_.push_back("clear");
+    for (const ClipboardItem& item : contents)
+        for (const ClipboardFormat& format : item.formats)
+            log_.push_back("write " +
+                           (format.type == Platform::textOnlyClipboardType ? format.data : format.type) +
+                           " (user)");
+    board_ = contents;
+    pasteboardKind_ = PasteboardContent::userText;
+    ourChange_ = ++changeCount_;
+}
+
+bool SimDesktop::clipboardStillOurs() {
+    std::lock_guard held(mutex_);
+    countPasteboardCall();
+    return changeCount_ == ourChange_;
 }
 
 void SimDesktop::sleepMicroseconds(std::uint32_t microseconds) {

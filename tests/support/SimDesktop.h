@@ -27,7 +27,10 @@ public:
     // The next `count` reads of the focus fail (a browser whose page content shows only a
     // while after enhanced accessibility is on).
     void failFocusReads(int count);
+    // The teacher copies: text alone (none empties the pasteboard), or several items and
+    // formats at once. Either makes the pasteboard no longer ours.
     void setPasteboard(std::optional<std::string> text);
+    void setClipboard(ClipboardContents contents);
 
     // Holds the `occurrence`-th coming pause of exactly this length until released, so a
     // test can act while a worker sleeps there.
@@ -46,6 +49,7 @@ public:
     void clearLog();
     std::uint64_t clock() const;                   // virtual microseconds slept
     std::optional<std::string> pasteboard() const; // what a reader would get
+    ClipboardContents clipboard() const;           // every item and format
     std::optional<PasteboardContent> pasteboardKind() const;
     int accessibilityReads() const;
     int enhancedSwitches() const;
@@ -85,6 +89,9 @@ public:
     std::optional<std::string> pasteboardString() override;
     void clearPasteboard() override;
     void writePasteboardString(const std::string& text, PasteboardContent kind) override;
+    std::optional<ClipboardContents> clipboardContents(std::size_t limitBytes) override;
+    void restoreClipboardContents(const ClipboardContents& contents) override;
+    bool clipboardStillOurs() override;
     void sleepMicroseconds(std::uint32_t microseconds) override;
 
 private:
@@ -102,7 +109,10 @@ private:
     Refusal refusal_ = Refusal::notTrusted;
     bool frontmost_ = true;
     int focusFailures_ = 0;
-    std::optional<std::string> pasteboard_;
+    std::optional<std::string> textOf() const; // locked
+    ClipboardContents board_;
+    std::uint64_t changeCount_ = 0;
+    std::uint64_t ourChange_ = UINT64_MAX; // the change count after our last write
     PasteboardContent pasteboardKind_ = PasteboardContent::userText;
     std::vector<std::string> log_;
     std::uint64_t clock_ = 0;

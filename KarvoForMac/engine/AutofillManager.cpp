@@ -34,12 +34,17 @@ AutofillManager::~AutofillManager() {
 void AutofillManager::startAutofill(const QString& from, PageMode mode, bool clear) {
     if (isRunning_)
         return;
+    startAutofill(parseRows(from.toStdString()), mode, clear);
+}
+
+void AutofillManager::startAutofill(Rows rows, PageMode mode, bool clear) {
+    if (isRunning_)
+        return;
     const TrustAnswer trust = platform_.checkTrust(true);
     if (!trust.trusted) {
         setStatus(StatusKind::failed, messages::refusal(trust.refusal));
         return;
     }
-    Rows rows = parseRows(from.toStdString());
     if (rows.empty()) {
         setStatus(StatusKind::failed, messages::noData());
         return;

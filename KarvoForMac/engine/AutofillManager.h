@@ -4,6 +4,8 @@
 #include "Platform.h"
 #include "StatusKind.h"
 
+#include <KarvoCore/Rows.h>
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -45,6 +47,9 @@ public:
     ~AutofillManager() override;
 
     Q_INVOKABLE void startAutofill(const QString& from, karvo::PageMode mode, bool clear);
+    // The same, with the rows already parsed from the copied text (the window's preview
+    // parsed them), so a large clipboard is not parsed twice on the main thread.
+    void startAutofill(Rows rows, karvo::PageMode mode, bool clear);
     Q_INVOKABLE void stop();
     // Quit/close during a run: stop it and put the user's clipboard back now, without
     // waiting out a long start delay. Safe to call when idle. Main thread.

@@ -319,6 +319,7 @@ void ContentView::connectEngine() {
 
 void ContentView::onClipboardChanged(const QString& text) {
     clipboardEmpty_ = text.isEmpty();
+    shownTable_.reset(); // until the new text's rows arrive
     tableLoader_->load(text);
 }
 
@@ -327,6 +328,7 @@ void ContentView::showTable(std::shared_ptr<const PreviewTable> table) {
     rowCount_->setText(clipboardEmpty_ ? QString() : QString::number(rowCount) + QStringLiteral(" แถว"));
     rowCount_->setVisible(!clipboardEmpty_);
     runControls_->setRowCount(rowCount);
+    shownTable_ = table;
     preview_->setTable(std::move(table));
 }
 
@@ -351,7 +353,11 @@ PageMode ContentView::pageMode() const {
 }
 
 void ContentView::start(bool clear) {
-    autofill_->startAutofill(clipboardMonitor_->clipboardContent(), pageMode(), clear);
+    // The rows the preview shows are the ones the run works on, parsed once.
+    if (shownTable_)
+        autofill_->startAutofill(shownTable_->rows(), pageMode(), clear);
+    else
+        autofill_->startAutofill(clipboardMonitor_->clipboardContent(), pageMode(), clear);
 }
 
 void ContentView::shutdown() { autofill_->shutdown(); }

@@ -95,6 +95,8 @@ private:
     ClipboardMonitor* clipboardMonitor_;
     AutofillManager* autofill_;
     PreviewTableLoader* tableLoader_;
+    // The rows of the clipboard text now published, once parsed; none while they are.
+    std::shared_ptr<const PreviewTable> shownTable_;
     bool clipboardEmpty_ = true;
 
     QScrollArea* scroll_ = nullptr;

@@ -20,6 +20,7 @@ public:
     // The most cells in any row.
     qsizetype columnCount() const { return columnCount_; }
     qsizetype cellCount(qsizetype row) const;
+    const Rows& rows() const { return rows_; }
     QString cell(qsizetype row, qsizetype column) const;
 
     // Bytes held, for the figures of large clipboards.

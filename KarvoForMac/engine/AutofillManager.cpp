@@ -54,6 +54,7 @@ void AutofillManager::startAutofill(Rows rows, PageMode mode, bool clear) {
     emit clipboardHeldChanged(true);
     const std::uint64_t run = gate_->begin();
     setIsRunning(true);
+    watchStopKey(run);
     startCountdown();
     launch(new FillRun(RunTicket(platform_, gate_, handOff_, this, run), std::move(rows), mode, clear,
                        microsecondsFromSeconds(startDelaySeconds_)));
@@ -75,6 +76,18 @@ void AutofillManager::launch(FillRun* worker) {
         shutdown();
         setStatus(StatusKind::failed, messages::systemError());
     }
+}
+
+void AutofillManager::watchStopKey(std::uint64_t run) {
+    // From any thread; the stop itself happens on the main thread, as the stop button's.
+    platform_.watchStopKey([handOff = std::weak_ptr(handOff_), gate = gate_, engine = this, run] {
+        if (const auto hop = handOff.lock()) {
+            hop->post([gate, engine, run] {
+                if (gate->isRunning(run))
+                    engine->stop();
+            });
+        }
+    });
 }
 
 void AutofillManager::stop() {
@@ -143,13 +156,13 @@ void AutofillManager::applyProgress(int done, int total) {
         setProgress(done, total);
 }
 
-void AutofillManager::finishRun(const std::optional<QString>& failure, bool clear) {
+void AutofillManager::finishRun(const std::optional<QString>& failure, bool clear, int unreadableValues) {
     gate_->restoreClipboard(platform_);
     emit clipboardHeldChanged(false);
     if (failure)
         setStatus(StatusKind::failed, *failure);
     else if (isRunning_)
-        setStatus(StatusKind::finished, messages::finished(clear));
+        setStatus(StatusKind::finished, messages::finished(clear, unreadableValues));
     gate_->stop();
     setIsRunning(false);
     setCountdown(0);
@@ -161,6 +174,8 @@ void AutofillManager::setIsRunning(bool value) {
     if (isRunning_ == value)
         return;
     isRunning_ = value;
+    if (!value)
+        platform_.unwatchStopKey();
     emit isRunningChanged(value);
 }
 

@@ -94,7 +94,8 @@ private:
     void launch(FillRun* worker);
     void applyStatus(const QString& text);
     void applyProgress(int done, int total);
-    void finishRun(const std::optional<QString>& failure, bool clear);
+    void finishRun(const std::optional<QString>& failure, bool clear, int unreadableValues);
+    void watchStopKey(std::uint64_t run);
 
     void startCountdown();
     void setIsRunning(bool value);

@@ -39,7 +39,12 @@ QString noScoreCell() {
 
 QString stopped() { return QStringLiteral("หยุดแล้ว"); }
 
-QString finished(bool clear) { return clear ? QStringLiteral("ล้างข้อมูลเสร็จสิ้น") : QStringLiteral("เสร็จสิ้น"); }
+QString finished(bool clear, int unreadableValues) {
+    const QString done = clear ? QStringLiteral("ล้างข้อมูลเสร็จสิ้น") : QStringLiteral("เสร็จสิ้น");
+    if (unreadableValues <= 0)
+        return done;
+    return done + QStringLiteral(" (ตรวจค่าไม่ได้ ") + number(unreadableValues) + QStringLiteral(" ช่อง)");
+}
 
 QString countdown(std::int64_t seconds) {
     return QStringLiteral("เริ่มใน ") + number(seconds) + QStringLiteral(" วินาที...");
@@ -69,6 +74,58 @@ QString targetNotFound(std::int64_t heading, std::int64_t copiedRow) {
     return QStringLiteral("ไม่พบช่องหัวข้อ ") + number(heading) + QStringLiteral(" ของแถวที่ ") +
            number(copiedRow) + QStringLiteral(" บนหน้าเว็บ จึงหยุดกรอกเพื่อไม่ให้กรอกผิดช่อง");
 }
+
+QString noWindowInFront() {
+    return QStringLiteral("ไม่พบหน้าต่างที่จะกรอก จึงไม่กรอก กรุณาคลิกช่องแรกในเบราว์เซอร์ระหว่างนับถอยหลัง "
+                          "แล้วกดเริ่มกรอกใหม่");
+}
+
+QString ownWindowInFront() {
+    return QStringLiteral("หน้าต่างของโปรแกรมนี้ยังอยู่ด้านหน้า จึงไม่กรอก กรุณาคลิกช่องแรกในเบราว์เซอร์ระหว่างนับถอยหลัง "
+                          "แล้วกดเริ่มกรอกใหม่");
+}
+
+QString keysCannotReachWindow() {
+    return QStringLiteral("ส่งแป้นพิมพ์ไปยังหน้าต่างแบบ Wayland ไม่ได้ จึงไม่กรอก กรุณาเปิดเบราว์เซอร์แบบ X11 "
+                          "(XWayland) แล้วกดเริ่มกรอกใหม่");
+}
+
+QString otherWindowInFront(int valuesEntered) {
+    return QStringLiteral("หยุดกรอกแล้ว เพราะมีหน้าต่างอื่นขึ้นมาด้านหน้า (กรอกไปแล้ว ") + number(valuesEntered) +
+           QStringLiteral(" ช่อง) กรุณาคลิกช่องถัดไปในเบราว์เซอร์ แล้วกดเริ่มกรอกอีกครั้ง");
+}
+
+QString modifiersStillHeld(int valuesEntered) {
+    return QStringLiteral("หยุดกรอกแล้ว เพราะมีการกดแป้น Shift, Ctrl หรือ Alt ค้างไว้ (กรอกไปแล้ว ") +
+           number(valuesEntered) +
+           QStringLiteral(" ช่อง) กรุณาปล่อยแป้น คลิกช่องถัดไปในเบราว์เซอร์ แล้วกดเริ่มกรอกอีกครั้ง");
+}
+
+namespace {
+
+QString valueDiffers(const QString& place, const std::string& written, const std::string& found) {
+    return place + QStringLiteral(" มีค่า \"") + QString::fromStdString(found) +
+           QStringLiteral("\" ไม่ตรงกับที่กรอก \"") + QString::fromStdString(written) +
+           QStringLiteral("\" จึงหยุดกรอก กรุณาตรวจช่องนี้บนหน้าเว็บ");
+}
+
+} // namespace
+
+QString tableValueDiffers(std::int64_t heading, std::int64_t copiedRow, const std::string& written,
+                          const std::string& found) {
+    return valueDiffers(QStringLiteral("ช่องหัวข้อ ") + number(heading) + QStringLiteral(" ของแถวที่ ") +
+                            number(copiedRow),
+                        written, found);
+}
+
+QString cellValueDiffers(std::int64_t copiedRow, std::int64_t cell, const std::string& written,
+                         const std::string& found) {
+    return valueDiffers(QStringLiteral("ช่องที่ ") + number(cell) + QStringLiteral(" ของแถวที่ ") +
+                            number(copiedRow),
+                        written, found);
+}
+
+QString stopKeyHint() { return QStringLiteral("กด Esc เพื่อหยุด"); }
 
 QString message(const FillPlanError& error) {
     switch (error.kind()) {

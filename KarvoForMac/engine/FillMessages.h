@@ -17,7 +17,8 @@ QString refusal(Refusal reason);
 QString noData();
 QString noScoreCell();
 QString stopped();
-QString finished(bool clear);
+// With values that could not be read back, the count follows the finish.
+QString finished(bool clear, int unreadableValues = 0);
 QString countdown(std::int64_t seconds);
 QString sequentialProgress(bool clear);
 QString headingsUnreadable();
@@ -25,6 +26,22 @@ QString systemError();
 QString clickStartColumn(std::int64_t heading);
 QString headingsProgress(const std::vector<std::int64_t>& ticked, bool clear);
 QString targetNotFound(std::int64_t heading, std::int64_t copiedRow);
+
+// The run guard: when the run takes the page, and before every key.
+QString noWindowInFront();
+QString ownWindowInFront();
+QString keysCannotReachWindow();
+QString otherWindowInFront(int valuesEntered);
+QString modifiersStillHeld(int valuesEntered);
+
+// Read-back: the input holds something else than what was written.
+QString tableValueDiffers(std::int64_t heading, std::int64_t copiedRow, const std::string& written,
+                          const std::string& found);
+QString cellValueDiffers(std::int64_t copiedRow, std::int64_t cell, const std::string& written,
+                         const std::string& found);
+
+// Shown beside the progress while a run is active.
+QString stopKeyHint();
 
 // The message for a planning failure.
 QString message(const FillPlanError& error);

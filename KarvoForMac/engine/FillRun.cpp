@@ -2,36 +2,58 @@
 
 #include "BrowserPage.h"
 #include "FillMessages.h"
+#include "RunGuard.h"
 #include "ScoreTableFillDriver.h"
 #include "SequentialFillDriver.h"
+#include "ValueReadBack.h"
 
 namespace karvo {
 
 void FillRun::work() {
     ticket_.pause(startDelay_);
     std::optional<QString> failure;
+    int unreadable = 0;
     if (ticket_.isRunning())
-        failure = drive();
+        failure = drive(unreadable);
     ticket_.pauseAfterStep();
     // The engine puts the user's clipboard back with the finish, on the main thread.
-    ticket_.finish(failure, clear_);
+    ticket_.finish(failure, clear_, unreadable);
     emit ended();
 }
 
-std::optional<QString> FillRun::fillSequential() { return SequentialFillDriver(ticket_).fill(rows_, clear_); }
+std::optional<QString> FillRun::drive(int& unreadable) {
+    RunGuard guard(ticket_.desktop(), [this] { return ticket_.isRunning(); });
+    if (auto refused = guard.takeTarget())
+        return refused;
 
-std::optional<QString> FillRun::drive() {
-    if (mode_ == PageMode::sequential)
+    std::optional<BrowserPage> page;
+    if (mode_ != PageMode::sequential)
+        page = BrowserPage::frontmost(ticket_.desktop(), ticket_.mainThreadCall());
+    // The sequential driver reads the page only to read values back: no attribute changes.
+    std::optional<AXElement> app;
+    if (page)
+        app = page->appElement();
+    else if (mode_ == PageMode::sequential)
+        ticket_.mainThreadCall()([&] { app = ticket_.desktop().frontmostApplication(); });
+    ValueReadBack readBack(ticket_.desktop(), app);
+
+    const auto outcome = [&]() -> std::optional<QString> {
+        const auto fillSequential = [&] {
+            return SequentialFillDriver(ticket_, guard, readBack).fill(rows_, clear_);
+        };
+        if (mode_ == PageMode::sequential)
+            return fillSequential();
+        if (!page)
+            return mode_ == PageMode::scoreTable ? std::optional(messages::noScoreCell()) : fillSequential();
+        if (const auto cell = page->focusedCell())
+            return ScoreTableFillDriver(ticket_, *page, guard, readBack)
+                .fill(rows_, cell->first, cell->second, clear_);
+        if (mode_ == PageMode::scoreTable || page->windowTable())
+            return messages::noScoreCell();
         return fillSequential();
-
-    const auto page = BrowserPage::frontmost(ticket_.desktop(), ticket_.mainThreadCall());
-    if (!page)
-        return mode_ == PageMode::scoreTable ? std::optional(messages::noScoreCell()) : fillSequential();
-    if (const auto cell = page->focusedCell())
-        return ScoreTableFillDriver(ticket_, *page).fill(rows_, cell->first, cell->second, clear_);
-    if (mode_ == PageMode::scoreTable || page->windowTable())
-        return messages::noScoreCell();
-    return fillSequential();
+    }();
+    unreadable = readBack.unreadable();
+    return outcome;
 }
 
 } // namespace karvo

@@ -13,8 +13,9 @@
 
 namespace karvo {
 
-// The worker of one fill run, on a thread of its own: the start delay, the choice of driver,
-// the last pause, and the finish handed to the engine. Announces its end with `ended`.
+// The worker of one fill run, on a thread of its own: the start delay, the window the run
+// may type into, the choice of driver, the last pause, and the finish handed to the engine. Announces its end
+// with `ended`.
 class FillRun : public QObject {
     Q_OBJECT
 
@@ -29,8 +30,8 @@ signals:
     void ended();
 
 private:
-    std::optional<QString> drive();
-    std::optional<QString> fillSequential();
+    // A failure message, or none; `unreadable` counts the values that could not be read back.
+    std::optional<QString> drive(int& unreadable);
 
     RunTicket ticket_;
     Rows rows_;

@@ -31,8 +31,10 @@ void RunTicket::setProgress(int done, int total) {
     toEngine([done, total](AutofillManager& engine) { engine.applyProgress(done, total); });
 }
 
-void RunTicket::finish(const std::optional<QString>& failure, bool clear) {
-    toEngine([failure, clear](AutofillManager& engine) { engine.finishRun(failure, clear); });
+void RunTicket::finish(const std::optional<QString>& failure, bool clear, int unreadableValues) {
+    toEngine([failure, clear, unreadableValues](AutofillManager& engine) {
+        engine.finishRun(failure, clear, unreadableValues);
+    });
 }
 
 } // namespace karvo

@@ -41,7 +41,7 @@ public:
     // Queued to the engine; dropped there unless this run is still its current one.
     void setStatus(const QString& text);
     void setProgress(int done, int total);
-    void finish(const std::optional<QString>& failure, bool clear);
+    void finish(const std::optional<QString>& failure, bool clear, int unreadableValues);
 
 private:
     void toEngine(std::function<void(AutofillManager&)> call);

@@ -19,17 +19,17 @@ bool ScoreTableFillDriver::focusOn(SheetCell target) const {
     return focused && focused->second == target;
 }
 
-bool ScoreTableFillDriver::tabTo(SheetCell target) {
-    KeyPresser keys(run_.desktop());
+ScoreTableFillDriver::Search ScoreTableFillDriver::tabTo(SheetCell target, KeyPresser& keys) {
     for (int attempt = 0; attempt < tabsPerWrite; ++attempt) {
         if (focusOn(target))
-            return true;
+            return Search::found;
         if (!run_.isRunning())
-            return false;
-        keys.pressTab();
+            return Search::missed;
+        if (!keys.pressTab())
+            return Search::keyRefused;
         run_.pauseAfterStep();
     }
-    return focusOn(target);
+    return focusOn(target) ? Search::found : Search::missed;
 }
 
 std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreTable& table, SheetCell start,
@@ -58,20 +58,30 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
     // Every copied row gives the same number of writes; the copied row of a write follows
     // from its index, without arithmetic on page row numbers.
     const std::size_t writesPerRow = writes.size() / rows.size();
-    KeyPresser keys(run_.desktop());
+    KeyPresser keys(run_.desktop(), guard_);
     for (std::size_t index = 0; index < writes.size(); ++index) {
         const CellWrite& write = writes[index];
+        const int valuesEntered = static_cast<int>(index);
+        const auto copiedRow = static_cast<std::int64_t>(index / writesPerRow) + 1;
         if (!run_.isRunning())
             return std::nullopt;
-        if (!tabTo(write.cell)) {
+        switch (tabTo(write.cell, keys)) {
+        case Search::found:
+            break;
+        case Search::keyRefused:
+            return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
+        case Search::missed:
             if (!run_.isRunning())
                 return std::nullopt;
-            const auto copiedRow = static_cast<std::int64_t>(index / writesPerRow) + 1;
             return messages::targetNotFound(write.cell.column, copiedRow);
         }
-        keys.replace(write.value);
+        const std::string value(write.value);
+        if (!keys.replace(value))
+            return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
         run_.pauseAfterStep();
-        run_.setProgress(static_cast<int>(index) + 1, total);
+        if (const auto found = readBack_.differs(value))
+            return messages::tableValueDiffers(write.cell.column, copiedRow, value, *found);
+        run_.setProgress(valuesEntered + 1, total);
     }
     return std::nullopt;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "BrowserPage.h"
+#include "KeyPresser.h"
+#include "RunGuard.h"
 #include "RunTicket.h"
+#include "ValueReadBack.h"
 
 #include <KarvoCore/FillPlan.h>
 
@@ -14,25 +17,31 @@
 namespace karvo {
 
 // Fills the score inputs of a score-table page: tabs until the focused input's identifier
-// names the target, then replaces its content; never types into a field it has not found.
+// names the target, then replaces its content and reads it back; never types into a field
+// it has not found.
 class ScoreTableFillDriver {
 public:
     static constexpr int headingReadAttempts = 20;
     static constexpr std::uint32_t headingRetryMicroseconds = 200000;
     static constexpr int tabsPerWrite = 15;
 
-    ScoreTableFillDriver(RunTicket& run, const BrowserPage& page) : run_(run), page_(page) {}
+    ScoreTableFillDriver(RunTicket& run, const BrowserPage& page, RunGuard& guard, ValueReadBack& readBack)
+        : run_(run), page_(page), guard_(guard), readBack_(readBack) {}
 
     // A failure message, or none when every write was made or the run was stopped.
     std::optional<QString> fill(const Rows& rows, const ScoreTable& table, SheetCell start, bool clear);
 
 private:
     std::optional<std::vector<std::int64_t>> readTickedHeadings(const ScoreTable& table);
+    enum class Search { found, missed, keyRefused };
+
     bool focusOn(SheetCell target) const;
-    bool tabTo(SheetCell target);
+    Search tabTo(SheetCell target, KeyPresser& keys);
 
     RunTicket& run_;
     const BrowserPage& page_;
+    RunGuard& guard_;
+    ValueReadBack& readBack_;
 };
 
 } // namespace karvo

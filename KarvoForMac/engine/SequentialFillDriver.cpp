@@ -3,6 +3,10 @@
 #include "FillMessages.h"
 #include "KeyPresser.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace karvo {
 
 std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) {
@@ -14,28 +18,46 @@ std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) 
     }
     run_.setStatus(messages::sequentialProgress(clear));
 
-    int cells = 0;
-    for (const FillStep& step : plan)
-        cells += step.kind == FillStep::Kind::tab;
+    // The copied row and cell of each cell of the plan, in order; each ends with its Tab.
+    std::vector<std::pair<std::int64_t, std::int64_t>> places;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (std::size_t cell = 0; cell < rows[row].size(); ++cell)
+            places.emplace_back(static_cast<std::int64_t>(row) + 1, static_cast<std::int64_t>(cell) + 1);
+    }
+    const int cells = static_cast<int>(places.size());
     int cellsDone = 0;
+    int valuesEntered = 0;
     run_.setProgress(cellsDone, cells);
 
-    KeyPresser keys(run_.desktop());
+    KeyPresser keys(run_.desktop(), guard_);
     for (const FillStep& step : plan) {
         if (!run_.isRunning())
             return std::nullopt;
+        std::optional<std::string> written;
+        bool sent = false;
         switch (step.kind) {
         case FillStep::Kind::paste:
-            keys.replace(step.text);
+            written = std::string(step.text);
+            sent = keys.replace(*written);
             break;
         case FillStep::Kind::clear:
-            keys.replace({});
+            written = std::string();
+            sent = keys.replace(*written);
             break;
         case FillStep::Kind::tab:
-            keys.pressTab();
+            sent = keys.pressTab();
             break;
         }
+        if (!sent)
+            return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
         run_.pauseAfterStep();
+        if (written) {
+            ++valuesEntered;
+            if (const auto found = readBack_.differs(*written)) {
+                const auto& [row, cell] = places[static_cast<std::size_t>(cellsDone)];
+                return messages::cellValueDiffers(row, cell, *written, *found);
+            }
+        }
         if (step.kind == FillStep::Kind::tab)
             run_.setProgress(++cellsDone, cells);
     }

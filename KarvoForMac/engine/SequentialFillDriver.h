@@ -1,6 +1,8 @@
 #pragma once
 
+#include "RunGuard.h"
 #include "RunTicket.h"
+#include "ValueReadBack.h"
 
 #include <KarvoCore/FillPlan.h>
 
@@ -10,16 +12,20 @@
 
 namespace karvo {
 
-// Types the rows into whatever field has the focus, trusting the page's Tab order.
+// Types the rows into whatever field has the focus, trusting the page's Tab order, and
+// reads each value back.
 class SequentialFillDriver {
 public:
-    explicit SequentialFillDriver(RunTicket& run) : run_(run) {}
+    SequentialFillDriver(RunTicket& run, RunGuard& guard, ValueReadBack& readBack)
+        : run_(run), guard_(guard), readBack_(readBack) {}
 
     // None when every step was made or the run was stopped; a failure message otherwise.
     std::optional<QString> fill(const Rows& rows, bool clear);
 
 private:
     RunTicket& run_;
+    RunGuard& guard_;
+    ValueReadBack& readBack_;
 };
 
 } // namespace karvo

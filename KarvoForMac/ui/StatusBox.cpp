@@ -1,5 +1,6 @@
 #include "StatusBox.h"
 
+#include "FillMessages.h"
 #include "Theme.h"
 
 #include <QLabel>
@@ -12,7 +13,7 @@ namespace karvo {
 
 StatusBox::StatusBox(QWidget* parent)
     : RoundedPanel([](const QPalette& p) { return statusBackground(StatusKind::idle, p); }, 8, parent),
-      label_(new QLabel), progress_(new QProgressBar) {
+      label_(new QLabel), progress_(new QProgressBar), hint_(new QLabel(messages::stopKeyHint())) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(6);
@@ -29,6 +30,11 @@ StatusBox::StatusBox(QWidget* parent)
     progress_->setAccessibleName(QStringLiteral("ความคืบหน้า"));
     progress_->hide();
     layout->addWidget(progress_);
+
+    hint_->setFont(textFont(TextStyle::caption));
+    hint_->setAlignment(Qt::AlignCenter);
+    hint_->hide();
+    layout->addWidget(hint_);
 }
 
 void StatusBox::setStatus(StatusKind kind, const QString& message) {
@@ -47,6 +53,7 @@ void StatusBox::setProgress(bool running, int done, int total) {
         progress_->setValue(std::clamp(done, 0, total));
     }
     progress_->setVisible(show);
+    hint_->setVisible(running);
 }
 
 } // namespace karvo

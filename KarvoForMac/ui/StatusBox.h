@@ -9,7 +9,7 @@ class QProgressBar;
 namespace karvo {
 
 // The engine's last message on the colour of its kind, with a slim bar of the cells done
-// while a driver runs.
+// while a driver runs and, during a run, how to stop it from anywhere.
 class StatusBox : public RoundedPanel {
     Q_OBJECT
 public:
@@ -20,13 +20,15 @@ public:
     QString message() const;
     StatusKind kind() const { return kind_; }
 
-    // Shown only while running with cells to do.
+    // The bar shows only while running with cells to do; the Esc hint while running.
     void setProgress(bool running, int done, int total);
     QProgressBar* progressBar() const { return progress_; }
+    QLabel* stopKeyHint() const { return hint_; }
 
 private:
     QLabel* label_;
     QProgressBar* progress_;
+    QLabel* hint_;
     StatusKind kind_ = StatusKind::idle;
 };
 

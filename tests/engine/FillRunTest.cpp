@@ -45,6 +45,7 @@ TEST_F(FillRun, TextWithoutRowsStartsNothing) {
 
 TEST_F(FillRun, StartWhileRunningChangesNothing) {
     desktop(pages::form(2));
+    focus("field1");
     sim().holdSleep(0); // the start delay
     start("1", PageMode::sequential);
     ASSERT_TRUE(sim().waitUntilHeld());
@@ -57,7 +58,7 @@ TEST_F(FillRun, StartWhileRunningChangesNothing) {
     EXPECT_EQ(message(), "เสร็จสิ้น");
 }
 
-TEST_F(FillRun, SequentialFillSkipsEmptyCellsAndNeverReadsThePage) {
+TEST_F(FillRun, SequentialFillSkipsEmptyCellsAndReadsThePageOnlyForValues) {
     desktop(pages::form(5, /*focusablesBetween=*/0));
     sim().withPage([](SimPage& page) { page.setValue("field2", "keep"); });
     sim().setPasteboard(std::nullopt); // an image was on the clipboard
@@ -74,7 +75,9 @@ TEST_F(FillRun, SequentialFillSkipsEmptyCellsAndNeverReadsThePage) {
     EXPECT_EQ(value("field3"), "85");
     EXPECT_EQ(value("field4"), "สมชาย ใจดี");
     EXPECT_EQ(sim().withPage([](SimPage& page) { return page.focusedId(); }), "field5");
-    EXPECT_EQ(sim().accessibilityReads(), 0);
+    // The page is read only for the focus, to read each value back.
+    EXPECT_EQ(sim().valueReads(), 3);
+    EXPECT_EQ(sim().accessibilityReads(), 3);
     EXPECT_EQ(sim().enhancedSwitches(), 0);
     EXPECT_TRUE(showed(QStringLiteral("กำลังกรอกข้อมูล...")));
     EXPECT_EQ(message(), "เสร็จสิ้น");
@@ -141,7 +144,8 @@ TEST_P(DriverChoice, FollowsModeAndPage) {
     switch (c.outcome) {
     case Decision::sequential:
         EXPECT_EQ(sim().keys(), (Log{"⌘A", "⌘V", "Tab"}));
-        EXPECT_EQ(message(), "เสร็จสิ้น");
+        // Without an application to read, the value could not be checked.
+        EXPECT_EQ(message(), c.frontmost ? "เสร็จสิ้น" : "เสร็จสิ้น (ตรวจค่าไม่ได้ 1 ช่อง)");
         EXPECT_EQ(engine().statusKind(), StatusKind::finished);
         break;
     case Decision::table:

@@ -310,9 +310,10 @@ TEST_F(MacEngineScenarioTest, HeadingValueOfTheWrongTypeIsUnreadableAndNothingIs
     expectPasteboardWritesMarked({});
 }
 
-TEST_F(MacEngineScenarioTest, SequentialRunTypesThaiValuesAlongTheTabOrderWithoutReadingThePage) {
+TEST_F(MacEngineScenarioTest, SequentialRunTypesThaiValuesAlongTheTabOrderReadingOnlyTheWindowAndValues) {
     AXUIElementRef app = standin::application(501, "browser");
     standin::setFrontmost(501);
+    standin::setAttribute(app, "AXFocusedWindow", standin::element("window"));
     std::vector<AXUIElementRef> fields;
     for (int i = 1; i <= 4; ++i) {
         fields.push_back(standin::element("field " + std::to_string(i)));
@@ -330,8 +331,9 @@ TEST_F(MacEngineScenarioTest, SequentialRunTypesThaiValuesAlongTheTabOrderWithou
     EXPECT_EQ(standin::text(fields[3]), "old") << "an empty cell leaves its field as it was";
     EXPECT_THAT(keysPressed(), ElementsAre("⌘A", "⌘V", "Tab", "⌘A", "⌘V", "Tab", "⌘A", "⌘V", "Tab", "Tab"));
     expectPasteboardWritesMarked({"ดีมาก", "5", "พอใช้"});
-    EXPECT_THAT(standin::attributeReads(), IsEmpty());
-    EXPECT_THAT(standin::applicationsCreated(), IsEmpty());
+    // The page itself is never read: only the window in front (the run guard) and each value.
+    EXPECT_THAT(attributesRead(), Each(::testing::AnyOf("AXFocusedApplication", "AXFocusedWindow",
+                                                        "AXFocusedUIElement", "AXValue")));
 }
 
 // Sequential fills on other layouts: the shortcuts are the keys that type "a" and "v" there,
@@ -345,6 +347,7 @@ TEST_F(MacEngineScenarioTest, EveryLayoutSelectsAllAndPastesWithTheRightKeys) {
     };
     AXUIElementRef app = standin::application(501, "browser");
     standin::setFrontmost(501);
+    standin::setAttribute(app, "AXFocusedWindow", standin::element("window"));
     std::vector<AXUIElementRef> fields;
     for (int i = 1; i <= 2; ++i) {
         fields.push_back(standin::element("field " + std::to_string(i)));
@@ -371,6 +374,7 @@ TEST_F(MacEngineScenarioTest, EveryLayoutSelectsAllAndPastesWithTheRightKeys) {
 TEST_F(MacEngineScenarioTest, AHeldCommandDoesNotTurnTabIntoCommandTab) {
     AXUIElementRef app = standin::application(501, "browser");
     standin::setFrontmost(501);
+    standin::setAttribute(app, "AXFocusedWindow", standin::element("window"));
     std::vector<AXUIElementRef> fields;
     for (int i = 1; i <= 3; ++i) {
         fields.push_back(standin::element("field " + std::to_string(i)));

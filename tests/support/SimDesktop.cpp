@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <utility>
 
 namespace karvo::test {
 
@@ -59,6 +60,60 @@ void SimDesktop::setTrusted(bool trusted, Refusal refusal) {
 void SimDesktop::setFrontmost(bool present) {
     std::lock_guard held(mutex_);
     frontmost_ = present;
+}
+
+void SimDesktop::setFrontWindow(std::optional<FrontWindow> window) {
+    std::lock_guard held(mutex_);
+    frontWindow_ = std::move(window);
+}
+
+FrontWindow SimDesktop::browserWindow(std::uint64_t id) {
+    FrontWindow window;
+    window.pid = 4242;
+    window.windowId = id;
+    return window;
+}
+
+void SimDesktop::afterKey(int count, std::function<void()> hook) {
+    std::lock_guard held(mutex_);
+    hookAtKey_ = keysPressed_ + count;
+    afterKey_ = std::move(hook);
+}
+
+void SimDesktop::setValuesReadable(bool readable) {
+    std::lock_guard held(mutex_);
+    valuesReadable_ = readable;
+}
+
+void SimDesktop::lagValueReads(int count) {
+    std::lock_guard held(mutex_);
+    laggingValueReads_ = count;
+}
+
+void SimDesktop::holdModifiers(int checks) {
+    std::lock_guard held(mutex_);
+    modifierChecksHeld_ = checks;
+}
+
+void SimDesktop::pressStopKey() {
+    std::function<void()> heard;
+    {
+        std::lock_guard held(mutex_);
+        log_.push_back("Esc");
+        heard = onStopKey_;
+    }
+    if (heard)
+        heard();
+}
+
+bool SimDesktop::watchingStopKey() const {
+    std::lock_guard held(mutex_);
+    return static_cast<bool>(onStopKey_);
+}
+
+int SimDesktop::valueReads() const {
+    std::lock_guard held(mutex_);
+    return valueReads_;
 }
 
 void SimDesktop::failFocusReads(int count) {
@@ -295,7 +350,18 @@ std::optional<std::int64_t> SimDesktop::numberValue(const AXElement& element) {
 }
 
 void SimDesktop::postKey(Key key) {
-    std::lock_guard held(mutex_);
+    std::function<void()> hook;
+    {
+        std::lock_guard held(mutex_);
+        pressLocked(key);
+        if (++keysPressed_ == hookAtKey_)
+            hook = std::exchange(afterKey_, nullptr);
+    }
+    if (hook)
+        hook();
+}
+
+void SimDesktop::pressLocked(Key key) {
     log_.push_back(keyName(key));
     switch (key) {
     case Key::selectAll:
@@ -314,27 +380,43 @@ void SimDesktop::postKey(Key key) {
     }
 }
 
-// Until the run guard, read-back and stop key are modelled: one fixed browser window, no
-// readable text, no held modifiers, no stop key.
 std::optional<FrontWindow> SimDesktop::frontWindow() {
     std::lock_guard held(mutex_);
-    if (!frontmost_)
-        return std::nullopt;
-    FrontWindow window;
-    window.pid = 4242;
-    window.windowId = 1;
-    return window;
+    return frontWindow_;
 }
 
 void SimDesktop::restoreEnhancedAccessibility(const AXElement&) {}
 
-std::optional<std::string> SimDesktop::textValue(const AXElement&) { return std::nullopt; }
+std::optional<std::string> SimDesktop::textValue(const AXElement& element) {
+    std::lock_guard held(mutex_);
+    ++valueReads_;
+    const auto node = nodeOf(element);
+    if (!valuesReadable_ || !node || *node == appNode || page_.node(*node).role != SimPage::Role::input)
+        return std::nullopt;
+    if (laggingValueReads_ > 0) {
+        --laggingValueReads_;
+        return std::string();
+    }
+    return page_.node(*node).value;
+}
 
-bool SimDesktop::modifiersHeld() { return false; }
+bool SimDesktop::modifiersHeld() {
+    std::lock_guard held(mutex_);
+    if (modifierChecksHeld_ == 0)
+        return false;
+    --modifierChecksHeld_;
+    return true;
+}
 
-void SimDesktop::watchStopKey(std::function<void()>) {}
+void SimDesktop::watchStopKey(std::function<void()> onStopKey) {
+    std::lock_guard held(mutex_);
+    onStopKey_ = std::move(onStopKey);
+}
 
-void SimDesktop::unwatchStopKey() {}
+void SimDesktop::unwatchStopKey() {
+    std::lock_guard held(mutex_);
+    onStopKey_ = nullptr;
+}
 
 std::optional<std::string> SimDesktop::pasteboardString() {
     std::lock_guard held(mutex_);

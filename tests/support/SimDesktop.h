@@ -23,7 +23,22 @@ public:
 
     // --- settings -------------------------------------------------------------------
     void setTrusted(bool trusted, Refusal refusal = Refusal::notTrusted);
+    // The frontmost application as accessibility finds it (absent: none readable).
     void setFrontmost(bool present);
+    // The window keys go to (the run guard's view); by default a browser window, pid 4242.
+    void setFrontWindow(std::optional<FrontWindow> window);
+    static FrontWindow browserWindow(std::uint64_t id = 1);
+    // Runs `hook` (outside the desktop's lock) right after the `count`-th key press from now.
+    void afterKey(int count, std::function<void()> hook);
+    // Values of inputs cannot be read (no text interface).
+    void setValuesReadable(bool readable);
+    // The next `count` value reads find the input still empty (a paste not yet inserted).
+    void lagValueReads(int count);
+    // The next `checks` asks say that the user holds a modifier.
+    void holdModifiers(int checks);
+    // The user presses Esc: the watcher, if any, hears it on the calling thread.
+    void pressStopKey();
+    bool watchingStopKey() const;
     // The next `count` reads of the focus fail (a browser whose page content shows only a
     // while after enhanced accessibility is on).
     void failFocusReads(int count);
@@ -54,6 +69,7 @@ public:
     int accessibilityReads() const;
     int enhancedSwitches() const;
     int frontmostReadsOffMainThread() const;
+    int valueReads() const;
     int pasteboardCallsOffMainThread() const;
 
     // The page, under the desktop's lock.
@@ -98,6 +114,7 @@ private:
     struct Handle;
     static constexpr int appNode = -2;
     AXElement handle(int node) const;
+    void pressLocked(Key key);
     std::optional<int> nodeOf(const AXElement& element) const; // locked
     bool waitUntil(int timeoutMs, bool serveEvents, const std::function<bool()>& done);
     void countPasteboardCall(); // locked
@@ -108,6 +125,15 @@ private:
     bool trusted_ = true;
     Refusal refusal_ = Refusal::notTrusted;
     bool frontmost_ = true;
+    std::optional<FrontWindow> frontWindow_ = browserWindow();
+    int keysPressed_ = 0;
+    int hookAtKey_ = 0;
+    std::function<void()> afterKey_;
+    bool valuesReadable_ = true;
+    int laggingValueReads_ = 0;
+    int valueReads_ = 0;
+    int modifierChecksHeld_ = 0;
+    std::function<void()> onStopKey_;
     int focusFailures_ = 0;
     std::optional<std::string> textOf() const; // locked
     ClipboardContents board_;

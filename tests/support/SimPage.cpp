@@ -6,7 +6,7 @@
 namespace karvo::test {
 
 SimPage::SimPage(std::string windowTitle) : windowTitle_(std::move(windowTitle)) {
-    nodes_.push_back({Role::window, {}, false, {}, std::nullopt, none, {}});
+    nodes_.push_back({Role::window, {}, false, {}, {}, std::nullopt, none, {}});
     add(window(), Role::addressBar);
     node(addressBar()).focusable = true;
     add(window(), Role::webArea);
@@ -78,15 +78,17 @@ void SimPage::selectAll() { allSelected_ = focus_ != none && node(focus_).role =
 void SimPage::paste(const std::string& text) {
     if (focus_ == none || node(focus_).role != Role::input)
         return;
-    std::string& value = node(focus_).value;
-    value = allSelected_ ? text : value + text;
+    Node& field = node(focus_);
+    const std::string pasted = allSelected_ ? text : field.value + text;
+    field.value = field.keeps ? field.keeps(pasted) : pasted;
     allSelected_ = false;
 }
 
 void SimPage::deleteBackward() {
     if (focus_ == none || node(focus_).role != Role::input)
         return;
-    std::string& value = node(focus_).value;
+    Node& field = node(focus_);
+    std::string& value = field.value;
     if (allSelected_) {
         value.clear();
     } else if (!value.empty()) {
@@ -96,6 +98,8 @@ void SimPage::deleteBackward() {
             --end;
         value.erase(end);
     }
+    if (field.keeps)
+        value = field.keeps(value);
     allSelected_ = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,10 @@ public:
         Role role = Role::group;
         std::string domId; // empty: the element has no identifier
         bool focusable = false;
-        std::string value;                  // what a text field holds
+        std::string value; // what a text field holds
+        // What the page makes of a value pasted or deleted (a maxlength, a script); none
+        // keeps it as typed.
+        std::function<std::string(const std::string&)> keeps;
         std::optional<std::int64_t> number; // a checkbox's value; absent: not a number
         NodeId parent = none;
         std::vector<NodeId> children;

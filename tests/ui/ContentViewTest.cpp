@@ -163,11 +163,15 @@ TEST_F(ContentViewTest, ControlsFollowTheEngineWhileIdleAndRunning) {
     EXPECT_TRUE(view->startDelaySlider()->isEnabled());
     EXPECT_TRUE(view->fieldDelaySlider()->isEnabled());
     ASSERT_TRUE(sim.waitUntilHeld());
+    // The countdown already counts as a run: Esc stops it.
+    EXPECT_TRUE(view->statusBox()->stopKeyHint()->isVisible());
+    EXPECT_EQ(view->statusBox()->stopKeyHint()->text(), QStringLiteral("กด Esc เพื่อหยุด"));
 
     controls().stopButton()->click();
     EXPECT_TRUE(idleStates());
     EXPECT_EQ(view->statusBox()->message(), QStringLiteral("หยุดแล้ว"));
     EXPECT_EQ(view->statusBox()->kind(), StatusKind::stopped);
+    EXPECT_FALSE(view->statusBox()->stopKeyHint()->isVisible());
 }
 
 TEST_F(ContentViewTest, AFillRunShowsProgressThenFinishesGreen) {
@@ -185,7 +189,8 @@ TEST_F(ContentViewTest, AFillRunShowsProgressThenFinishesGreen) {
     EXPECT_EQ(bar->maximum(), view->autofill().cellsTotal());
 
     sim.releaseHeld();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return finishedWith(QStringLiteral("เสร็จสิ้น")); }));
+    // The simulated browser shows no inputs to read values back from: still a finish, green.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finishedWith(QStringLiteral("เสร็จสิ้น (ตรวจค่าไม่ได้ 4 ช่อง)")); }));
     EXPECT_EQ(view->statusBox()->kind(), StatusKind::finished);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_TRUE(idleStates());
@@ -240,7 +245,8 @@ TEST_F(ContentViewTest, ClearConfirmationCountsRowsAndOnlyClearStarts) {
     copy("90\t85");
     buttonNamed(*confirm, QStringLiteral("ล้าง"))->click();
     EXPECT_TRUE(view->autofill().isRunning());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return finishedWith(QStringLiteral("ล้างข้อมูลเสร็จสิ้น")); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return finishedWith(QStringLiteral("ล้างข้อมูลเสร็จสิ้น (ตรวจค่าไม่ได้ 2 ช่อง)")); }));
     EXPECT_EQ(view->statusBox()->kind(), StatusKind::finished);
     // The two cells copied at confirmation are erased; nothing is pasted.
     const auto keys = sim.keys();

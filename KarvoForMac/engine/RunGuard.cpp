@@ -1,0 +1,47 @@
+#include "RunGuard.h"
+
+#include "FillMessages.h"
+
+#include <QCoreApplication>
+
+namespace karvo {
+
+std::optional<QString> RunGuard::takeTarget() {
+    target_ = desktop_.frontWindow();
+    if (!target_)
+        return messages::noWindowInFront();
+    if (target_->pid == QCoreApplication::applicationPid())
+        return messages::ownWindowInFront();
+    if (!target_->keysReach)
+        return messages::keysCannotReachWindow();
+    return std::nullopt;
+}
+
+RunGuard::Verdict RunGuard::beforeKey() {
+    for (int poll = 0; desktop_.modifiersHeld(); ++poll) {
+        if (!running_())
+            return Verdict::stopped;
+        if (poll == modifierPolls)
+            return Verdict::modifiersHeld;
+        desktop_.sleepMicroseconds(modifierPollMicroseconds);
+    }
+    const auto now = desktop_.frontWindow();
+    if (!target_ || !now || !desktop_.sameWindow(*target_, *now))
+        return Verdict::otherWindow;
+    return Verdict::send;
+}
+
+std::optional<QString> RunGuard::refusalMessage(Verdict verdict, int valuesEntered) {
+    switch (verdict) {
+    case Verdict::otherWindow:
+        return messages::otherWindowInFront(valuesEntered);
+    case Verdict::modifiersHeld:
+        return messages::modifiersStillHeld(valuesEntered);
+    case Verdict::send:
+    case Verdict::stopped:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace karvo

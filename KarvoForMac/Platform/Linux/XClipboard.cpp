@@ -130,33 +130,34 @@ std::optional<std::string> XClipboard::text() {
     return result;
 }
 
-void XClipboard::clear() {
+void XClipboard::replaceOffer(const std::function<void(QMimeData&)>& fill) {
     settlePaste(pasteTakenTimeout);
     awaitReadsDone();
-    {
-        std::lock_guard lock(mutex_);
-        current_.reset();
-        pasteOwed_ = false;
-    }
-    onGuiThreadWait([] { QGuiApplication::clipboard()->clear(QClipboard::Clipboard); });
-}
-
-void XClipboard::write(const std::string& text, PasteboardContent kind) {
-    settlePaste(pasteTakenTimeout);
-    awaitReadsDone();
-    auto offer = std::make_shared<Offer>();
+    auto offer = fill ? std::make_shared<Offer>() : nullptr;
     {
         std::lock_guard lock(mutex_);
         current_ = offer;
         pasteOwed_ = false;
     }
     onGuiThreadWait([&] {
+        if (!offer) {
+            QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+            return;
+        }
         auto* data = new TrackedMimeData(offer);
-        data->setText(QString::fromStdString(text));
-        if (kind == PasteboardContent::transientValue)
-            data->setData(secretHint, QByteArrayLiteral("secret"));
+        fill(*data);
         // The clipboard takes ownership of data.
         QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    });
+}
+
+void XClipboard::clear() { replaceOffer(nullptr); }
+
+void XClipboard::write(const std::string& text, PasteboardContent kind) {
+    replaceOffer([&](QMimeData& data) {
+        data.setText(QString::fromStdString(text));
+        if (kind == PasteboardContent::transientValue)
+            data.setData(secretHint, QByteArrayLiteral("secret"));
     });
 }
 
@@ -188,27 +189,15 @@ std::optional<ClipboardContents> XClipboard::contents(std::size_t limitBytes) {
 }
 
 void XClipboard::restore(const ClipboardContents& contents) {
-    settlePaste(pasteTakenTimeout);
-    awaitReadsDone();
-    auto offer = std::make_shared<Offer>();
-    {
-        std::lock_guard lock(mutex_);
-        current_ = offer;
-        pasteOwed_ = false;
-    }
-    onGuiThreadWait([&] {
-        if (contents.empty()) {
-            QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
-            return;
-        }
-        auto* data = new TrackedMimeData(offer);
+    if (contents.empty())
+        return clear();
+    replaceOffer([&](QMimeData& data) {
         // X has one item; a second one (only macOS has several) cannot be offered.
         for (const ClipboardFormat& format : contents.front().formats)
-            data->setData(QString::fromStdString(format.type), QByteArray::fromStdString(format.data));
+            data.setData(QString::fromStdString(format.type), QByteArray::fromStdString(format.data));
         // The teacher's own data is in a clipboard history already; do not record it twice.
-        if (!data->hasFormat(secretHint))
-            data->setData(secretHint, QByteArrayLiteral("secret"));
-        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+        if (!data.hasFormat(secretHint))
+            data.setData(secretHint, QByteArrayLiteral("secret"));
     });
 }
 

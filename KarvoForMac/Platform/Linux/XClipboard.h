@@ -3,10 +3,13 @@
 #include "Platform.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+
+class QMimeData;
 
 namespace karvo::linux_desktop {
 
@@ -48,6 +51,9 @@ public:
 
 private:
     void awaitReadsDone();
+    // Waits until the browser is done with what we offer, then offers what fill puts in a new
+    // offer, or empties the clipboard when fill is empty.
+    void replaceOffer(const std::function<void(QMimeData&)>& fill);
     std::shared_ptr<Offer> owedOffer();
 
     std::mutex mutex_;

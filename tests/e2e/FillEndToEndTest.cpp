@@ -3,6 +3,7 @@
 // built, once with the application, its buttons pressed over accessibility.
 #include "ChromiumPage.h"
 #include "E2eSession.h"
+#include "FillMessages.h"
 #include "FillRunner.h"
 #include "LinuxPlatform.h"
 #include "SecondBrowser.h"
@@ -267,6 +268,79 @@ TEST_F(LinuxBackend, EscIsHeardWhileWatchedAndStillReachesThePage) {
     ASSERT_TRUE(E2eSession::xdotool({"key", "Escape"}));
     E2eSession::waitUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(heard.load(), 1) << "heard after unwatching";
+}
+
+// The long form's fields in tab order with the value copied for each: row r, cell c holds
+// "r" "c" (two or three digits), so a value in a wrong field shows.
+constexpr int longFormRows = 30;
+std::vector<std::pair<std::string, std::string>> longFormValues() {
+    std::vector<std::pair<std::string, std::string>> values;
+    for (int r = 1; r <= longFormRows; ++r)
+        for (int c = 1; c <= 3; ++c)
+            values.emplace_back("r" + std::to_string(r) + "c" + std::to_string(c),
+                                std::to_string(r * 10 + c));
+    return values;
+}
+
+QString longFormData() {
+    QString text;
+    const auto values = longFormValues();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        text += QString::fromStdString(values[i].second) + (i % 3 == 2 ? "\n" : "\t");
+    return text;
+}
+
+// The run filled the first fields of `order` with their values and typed nothing after:
+// every later input holds what it held before. Gives how many it filled.
+std::size_t filledInOrderThenNothing(const std::map<std::string, std::string>& before,
+                                     const std::map<std::string, std::string>& after,
+                                     const std::vector<std::pair<std::string, std::string>>& order) {
+    std::size_t filled = 0;
+    while (filled < order.size() && after.at(order[filled].first) == order[filled].second)
+        ++filled;
+    std::map<std::string, std::string> changes;
+    for (std::size_t i = 0; i < filled; ++i)
+        changes.insert(order[i]);
+    expectChanges(before, after, changes);
+    return filled;
+}
+
+const auto midRunDelay = std::chrono::milliseconds(1500);
+
+TEST_P(FillEndToEnd, AnotherWindowBroughtForwardMidRunStopsItAndKeepsItsDraft) {
+    SecondBrowser chat(E2eSession::siteUrl("chat.html"));
+    ASSERT_TRUE(chat.shows("ห้องแชท"));
+    prepare(QString("form.html?rows=%1").arg(longFormRows), "แบบบันทึกข้อมูลนักเรียน", 3 * longFormRows, "r1c1",
+            longFormData());
+    const auto before = page_->inputValues();
+    auto outcome = run(false, {midRunDelay, [&] { chat.toFront(); }});
+    EXPECT_EQ(chat.title().toStdString(), "ห้องแชท - Chromium") << "the draft in the other window was changed";
+    EXPECT_FALSE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
+    const std::size_t filled = filledInOrderThenNothing(before, page_->inputValues(), longFormValues());
+    EXPECT_GT(filled, 0u);
+    EXPECT_LT(filled, longFormValues().size());
+    EXPECT_TRUE(outcome.shows(messages::otherWindowInFront(static_cast<int>(filled))))
+        << outcome.shownTexts.join(" | ").toStdString();
+}
+
+TEST_P(FillEndToEnd, AnInputKeepingPartOfAPasteStopsTheRunThere) {
+    prepare("form.html?short=r1c2", "แบบบันทึกข้อมูลนักเรียน", 9, "r1c1", "12\t34\t56\n78\t90\t11\n");
+    const auto before = page_->inputValues();
+    auto outcome = run();
+    EXPECT_FALSE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
+    EXPECT_TRUE(outcome.shows(messages::cellValueDiffers(1, 2, "34", "3")))
+        << outcome.shownTexts.join(" | ").toStdString();
+    expectChanges(before, page_->inputValues(), {{"r1c1", "12"}, {"r1c2", "3"}});
+}
+
+TEST_P(FillEndToEnd, EscPressedMidRunStopsIt) {
+    prepare(QString("form.html?rows=%1").arg(longFormRows), "แบบบันทึกข้อมูลนักเรียน", 3 * longFormRows, "r1c1",
+            longFormData());
+    const auto before = page_->inputValues();
+    auto outcome = run(false, {midRunDelay, [] { E2eSession::xdotool({"key", "Escape"}); }});
+    EXPECT_TRUE(outcome.shows(messages::stopped())) << outcome.shownTexts.join(" | ").toStdString();
+    const std::size_t filled = filledInOrderThenNothing(before, page_->inputValues(), longFormValues());
+    EXPECT_LT(filled, longFormValues().size());
 }
 
 std::vector<std::string> runnerNames() {

@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -31,6 +32,12 @@ using ::testing::Not;
 
 constexpr std::string_view plainText = "public.utf8-plain-text";
 const std::string userText = "ข้อมูลของครู";
+// What the teacher copied before the run: text, HTML and a picture, and a second item.
+const std::vector<standin::PasteboardItem> teacherCopy = {
+    {{std::string(plainText), userText},
+     {"public.html", "<b>ข้อมูลของครู</b>"},
+     {"public.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}},
+    {{"com.example.private", std::string("\0\xff", 2)}}};
 
 // The backend as it is, but its pauses kept on a virtual clock, so that a run takes no time.
 class VirtualPauses final : public ForwardingPlatform {
@@ -38,8 +45,20 @@ public:
     explicit VirtualPauses(Platform& mac) : ForwardingPlatform(mac) {}
 
     void sleepMicroseconds(std::uint32_t microseconds) override {
+        std::function<void()> during;
+        {
+            std::lock_guard guard(mutex_);
+            pauses_.push_back(microseconds);
+            during = during_;
+        }
+        if (during) {
+            during();
+        }
+    }
+    // Something the user does while the run pauses, on the run's own thread.
+    void whilePausing(std::function<void()> action) {
         std::lock_guard guard(mutex_);
-        pauses_.push_back(microseconds);
+        during_ = std::move(action);
     }
 
     std::vector<std::uint32_t> pauses() const {
@@ -50,6 +69,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::uint32_t> pauses_;
+    std::function<void()> during_;
 };
 
 // A page shaped like the grade-recording site's score table: heading checkboxes, then one row
@@ -129,7 +149,7 @@ class MacEngineScenarioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         standin::setTrusted(true);
-        standin::setPasteboardText(userText);
+        standin::setPasteboardItems(teacherCopy);
         engine = std::make_unique<AutofillManager>(pauses);
         engine->setStartDelaySeconds(0);
         QObject::connect(engine.get(), &AutofillManager::lastMessageChanged,
@@ -186,22 +206,32 @@ protected:
         return keys;
     }
 
-    // Each value the run pasted carries both markers; the user's text put back carries none.
+    // Each value the run pasted went in one write with both markers, and afterwards every item
+    // and format the teacher had copied is back, marked transient, or untouched by a run that
+    // wrote nothing.
     static void expectPasteboardWritesMarked(const std::set<std::string>& values) {
-        const auto log = standin::pasteboardLog();
-        const std::string set = "set " + std::string(plainText) + "=";
-        for (std::size_t i = 0; i < log.size(); ++i) {
-            if (log[i].rfind(set, 0) != 0) {
-                continue;
+        const std::string valueWrite = "write [" + std::string(plainText) + "=";
+        const std::string markers = ", org.nspasteboard.TransientType=, org.nspasteboard.ConcealedType=]";
+        std::set<std::string> written;
+        std::vector<std::string> others;
+        for (const std::string& entry : standin::pasteboardLog()) {
+            if (entry.rfind(valueWrite, 0) == 0 && entry.size() > valueWrite.size() + markers.size() &&
+                entry.compare(entry.size() - markers.size(), markers.size(), markers) == 0) {
+                written.insert(
+                    entry.substr(valueWrite.size(), entry.size() - valueWrite.size() - markers.size()));
+            } else if (entry.rfind("write", 0) == 0) {
+                others.push_back(entry);
             }
-            const std::string value = log[i].substr(set.size());
-            SCOPED_TRACE("write of " + value);
-            const bool marked = i + 2 < log.size() && log[i + 1] == "set org.nspasteboard.TransientType=" &&
-                                log[i + 2] == "set org.nspasteboard.ConcealedType=";
-            EXPECT_EQ(marked, values.count(value) != 0);
         }
-        EXPECT_EQ(standin::pasteboardValue(plainText), userText);
-        EXPECT_THAT(standin::pasteboardTypes(), ElementsAre(std::string(plainText)));
+        EXPECT_EQ(written, values);
+        auto restored = teacherCopy;
+        if (!values.empty()) {
+            EXPECT_EQ(others.size(), 1u) << "one restore";
+            for (auto& item : restored) {
+                item.emplace_back("org.nspasteboard.TransientType", "");
+            }
+        }
+        EXPECT_EQ(standin::pasteboardItems(), restored);
     }
 
     static std::set<std::string> attributesRead() {
@@ -334,6 +364,35 @@ TEST_F(MacEngineScenarioTest, SequentialRunTypesThaiValuesAlongTheTabOrderReadin
     // The page itself is never read: only the window in front (the run guard) and each value.
     EXPECT_THAT(attributesRead(), Each(::testing::AnyOf("AXFocusedApplication", "AXFocusedWindow",
                                                         "AXFocusedUIElement", "AXValue")));
+}
+
+TEST_F(MacEngineScenarioTest, CopyTheTeacherMadeAfterTheLastValueIsKept) {
+    AXUIElementRef app = standin::application(501, "browser");
+    standin::setFrontmost(501);
+    standin::setAttribute(app, "AXFocusedWindow", standin::element("window"));
+    std::vector<AXUIElementRef> fields = {standin::element("field 1"), standin::element("field 2")};
+    for (AXUIElementRef field : fields) {
+        standin::makeTextField(field, "");
+    }
+    standin::setTabOrder(app, fields);
+    standin::setFocus(app, fields[0]);
+    bool copied = false;
+    pauses.whilePausing([&] {
+        const auto taken = standin::shortcutsTaken();
+        if (!copied && std::count(taken.begin(), taken.end(), "⌘V") == 2) {
+            standin::setPasteboardItems(
+                {{{std::string(plainText), "copied mid-run"}, {"public.rtf", "{\\rtf1}"}}});
+            copied = true;
+        }
+    });
+
+    run("1\t2", PageMode::sequential);
+
+    EXPECT_EQ(message(), "เสร็จสิ้น");
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(standin::pasteboardItems(),
+              (std::vector<standin::PasteboardItem>{
+                  {{std::string(plainText), "copied mid-run"}, {"public.rtf", "{\\rtf1}"}}}));
 }
 
 // Sequential fills on other layouts: the shortcuts are the keys that type "a" and "v" there,

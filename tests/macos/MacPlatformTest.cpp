@@ -522,30 +522,89 @@ TEST_F(MacPlatformTest, WithoutTrustNoTapListensAndWatchingStillReturns) {
     platform->unwatchStopKey();
 }
 
-TEST_F(MacPlatformTest, PastedValuesCarryTheTransientAndConcealedMarkersAndTheUsersTextDoesNot) {
-    platform->clearPasteboard();
-    platform->writePasteboardString("๘.๕ คะแนน", PasteboardContent::transientValue);
-    EXPECT_THAT(standin::pasteboardTypes(),
-                ElementsAre("public.utf8-plain-text", "org.nspasteboard.TransientType",
-                            "org.nspasteboard.ConcealedType"));
-    EXPECT_EQ(platform->pasteboardString(), "๘.๕ คะแนน");
+const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+const std::vector<standin::PasteboardItem> spreadsheetCopy = {
+    {{"public.utf8-plain-text", "8\t9"},
+     {"public.html", "<table><tr><td>8</td><td>9</td></tr></table>"},
+     {"public.png", png}},
+    {{"public.utf8-plain-text", "second item"}, {"com.example.private", std::string("\0\xff", 2)}}};
 
-    platform->clearPasteboard();
-    platform->writePasteboardString("the teacher's own text", PasteboardContent::userText);
-    EXPECT_THAT(standin::pasteboardTypes(), ElementsAre("public.utf8-plain-text"));
-    EXPECT_EQ(platform->pasteboardString(), "the teacher's own text");
-    EXPECT_THAT(standin::pasteboardLog(),
-                ElementsAre("clear", "set public.utf8-plain-text=๘.๕ คะแนน",
-                            "set org.nspasteboard.TransientType=", "set org.nspasteboard.ConcealedType=",
-                            "clear", "set public.utf8-plain-text=the teacher's own text"));
+TEST_F(MacPlatformTest, EveryItemAndFormatComesBackByteExactMarkedTransient) {
+    standin::setPasteboardItems(spreadsheetCopy);
+    const auto saved = platform->clipboardContents(1 << 20);
+    ASSERT_TRUE(saved.has_value());
+
+    platform->writePasteboardString("5", PasteboardContent::transientValue);
+    platform->restoreClipboardContents(*saved);
+
+    auto expected = spreadsheetCopy;
+    for (auto& item : expected) {
+        item.emplace_back("org.nspasteboard.TransientType", "");
+    }
+    EXPECT_EQ(standin::pasteboardItems(), expected);
+    EXPECT_EQ(standin::pasteboardLog().size(), 4u) << "one clear and one write each";
+    EXPECT_TRUE(platform->clipboardStillOurs());
 }
 
-TEST_F(MacPlatformTest, PasteboardWithoutPlainTextReadsAsAbsentAndAFailedWriteAddsNoMarkers) {
-    platform->clearPasteboard();
-    EXPECT_FALSE(platform->pasteboardString().has_value());
+TEST_F(MacPlatformTest, ClipboardPastTheLimitIsNotSavedAndAnEmptyOneComesBackEmpty) {
+    standin::setPasteboardItems(spreadsheetCopy);
+    EXPECT_FALSE(platform->clipboardContents(png.size()).has_value());
 
+    standin::setPasteboardItems({});
+    const auto empty = platform->clipboardContents(1 << 20);
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_THAT(*empty, IsEmpty());
+    platform->writePasteboardString("5", PasteboardContent::transientValue);
+    platform->restoreClipboardContents(*empty);
+    EXPECT_THAT(standin::pasteboardItems(), IsEmpty());
+    EXPECT_TRUE(platform->clipboardStillOurs());
+}
+
+TEST_F(MacPlatformTest, ValueAndBothMarkersGoInOneWriteAndTheUsersTextCarriesNone) {
+    platform->clearPasteboard();
+    platform->writePasteboardString("๘.๕ คะแนน", PasteboardContent::transientValue);
+    EXPECT_EQ(platform->pasteboardString(), "๘.๕ คะแนน");
+    platform->writePasteboardString("the teacher's own text", PasteboardContent::userText);
+    EXPECT_THAT(standin::pasteboardLog(),
+                ElementsAre("clear", "clear",
+                            "write [public.utf8-plain-text=๘.๕ คะแนน, org.nspasteboard.TransientType=, "
+                            "org.nspasteboard.ConcealedType=]",
+                            "clear", "write [public.utf8-plain-text=the teacher's own text]"));
+
+    // Invalid UTF-8 makes no string: nothing is written, and the pasteboard is left as it was.
     platform->writePasteboardString(std::string("\xff\xfe"), PasteboardContent::transientValue);
-    EXPECT_THAT(standin::pasteboardTypes(), IsEmpty());
+    EXPECT_EQ(platform->pasteboardString(), "the teacher's own text");
+}
+
+TEST_F(MacPlatformTest, ClipboardIsNoLongerOursOnceAnotherApplicationWrites) {
+    EXPECT_FALSE(platform->clipboardStillOurs()) << "nothing written yet";
+    platform->writePasteboardString("5", PasteboardContent::transientValue);
+    EXPECT_TRUE(platform->clipboardStillOurs());
+    standin::setPasteboardText("the teacher copied this");
+    EXPECT_FALSE(platform->clipboardStillOurs());
+    platform->restoreClipboardContents({});
+    EXPECT_TRUE(platform->clipboardStillOurs());
+}
+
+// The stand-in's own checks must be able to fail.
+TEST(MacStandInTest, PasteboardCallOffTheMainThreadIsReported) {
+    auto platform = makeMacPlatform();
+    std::thread([&] { platform->clipboardContents(1 << 20); }).join();
+    platform.reset();
+    EXPECT_THAT(standin::finish(),
+                ElementsAre(::testing::HasSubstr("pasteboardItems called off the main thread")));
+}
+
+TEST(MacStandInTest, ValueOnShowBeforeItsMarkersIsReported) {
+    standin::setStringOnFirstItem("5", "public.utf8-plain-text");
+    standin::setStringOnFirstItem("", "org.nspasteboard.TransientType");
+    standin::setStringOnFirstItem("", "org.nspasteboard.ConcealedType");
+    EXPECT_THAT(standin::finish(), ElementsAre(::testing::HasSubstr("without both of its markers")));
+
+    // A restore marked transient only is the teacher's text, not a value.
+    standin::setPasteboardItems({{{"public.utf8-plain-text", "8"}, {"org.nspasteboard.TransientType", ""}}});
+    standin::setPasteboardItems({{{"public.utf8-plain-text", "5"}, {"org.nspasteboard.ConcealedType", ""}}});
+    EXPECT_THAT(standin::finish(), ElementsAre(::testing::HasSubstr("without both of its markers")));
 }
 
 // The balance check itself must be able to fail.

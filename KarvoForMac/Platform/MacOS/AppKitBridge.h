@@ -3,10 +3,13 @@
 // The AppKit calls of the macOS backend (NSWorkspace, NSPasteboard), behind a plain C++ face so
 // that the rest of the backend stays C++. Implemented in Objective-C++ on Apple machines.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace karvo::appkit {
 
@@ -16,10 +19,21 @@ bool onMainThread();
 // The shared workspace's frontmost application, as a process id. Main thread only.
 std::optional<pid_t> frontmostProcessID();
 
-// The general pasteboard. Types are uniform type identifiers; text is UTF-8.
+// The general pasteboard, main thread only (AppKit's pasteboard is not safe across threads).
+// Types are uniform type identifiers; text is UTF-8.
+
+// One pasteboard item: each of its types with its data.
+using PasteboardItem = std::vector<std::pair<std::string, std::string>>;
+
 std::optional<std::string> pasteboardString(std::string_view type);
+// Every item with every type as data; absent when a type cannot be read or the data passes
+// limitBytes in total.
+std::optional<std::vector<PasteboardItem>> pasteboardItems(std::size_t limitBytes);
 void clearPasteboard();
-// False when the text could not be put on the pasteboard.
-bool setPasteboardString(std::string_view text, std::string_view type);
+// Clears the pasteboard and puts the items on it in a single write, so that no reader sees
+// an item with part of its types. Gives the change count after it, or absent when the write
+// failed (the plain-text type's data must be valid UTF-8).
+std::optional<long> replacePasteboard(const std::vector<PasteboardItem>& items);
+long pasteboardChangeCount();
 
 } // namespace karvo::appkit

@@ -2,8 +2,8 @@
 
 #import <AppKit/AppKit.h>
 
-// Compiled with ARC. Every entry opens its own pool: the engine calls these from a worker
-// thread that has none, and autoreleased pasteboard strings would otherwise pile up per run.
+// Compiled with ARC. Every entry opens its own pool: autoreleased pasteboard objects are let go
+// at once instead of when the main run loop's pool drains, which a long run may not reach.
 
 namespace karvo::appkit {
 namespace {
@@ -45,21 +45,77 @@ std::optional<std::string> pasteboardString(std::string_view type) {
     }
 }
 
+std::optional<std::vector<PasteboardItem>> pasteboardItems(std::size_t limitBytes) {
+    @autoreleasepool {
+        NSArray<NSPasteboardItem*>* items = NSPasteboard.generalPasteboard.pasteboardItems;
+        if (items == nil) {
+            return std::nullopt;
+        }
+        std::vector<PasteboardItem> saved;
+        std::size_t total = 0;
+        for (NSPasteboardItem* item in items) {
+            PasteboardItem& formats = saved.emplace_back();
+            for (NSPasteboardType type in item.types) {
+                // Asks a lazy provider for its data now; a promise that gives none makes the
+                // whole copy incomplete.
+                NSData* data = [item dataForType:type];
+                const char* name = type.UTF8String;
+                if (data == nil || name == nullptr) {
+                    return std::nullopt;
+                }
+                total += data.length;
+                if (total > limitBytes) {
+                    return std::nullopt;
+                }
+                formats.emplace_back(std::string(name),
+                                     std::string(static_cast<const char*>(data.bytes), data.length));
+            }
+        }
+        return saved;
+    }
+}
+
 void clearPasteboard() {
     @autoreleasepool {
         [NSPasteboard.generalPasteboard clearContents];
     }
 }
 
-bool setPasteboardString(std::string_view text, std::string_view type) {
+std::optional<long> replacePasteboard(const std::vector<PasteboardItem>& items) {
     @autoreleasepool {
-        NSString* value = toNSString(text);
-        NSString* typeName = toNSString(type);
-        if (value == nil || typeName == nil) {
-            return false;
+        NSMutableArray<NSPasteboardItem*>* objects = [NSMutableArray arrayWithCapacity:items.size()];
+        for (const PasteboardItem& formats : items) {
+            NSPasteboardItem* item = [[NSPasteboardItem alloc] init];
+            for (const auto& [type, data] : formats) {
+                NSString* typeName = toNSString(type);
+                if (typeName == nil) {
+                    return std::nullopt;
+                }
+                // Text as a string, so that invalid UTF-8 writes nothing rather than bytes a
+                // browser would paste as garbage.
+                BOOL written = NO;
+                if ([typeName isEqualToString:NSPasteboardTypeString]) {
+                    NSString* text = toNSString(data);
+                    written = text != nil && [item setString:text forType:typeName];
+                } else {
+                    written = [item setData:[NSData dataWithBytes:data.data() length:data.size()]
+                                    forType:typeName];
+                }
+                if (!written) {
+                    return std::nullopt;
+                }
+            }
+            [objects addObject:item];
         }
-        return [NSPasteboard.generalPasteboard setString:value forType:typeName];
+        NSPasteboard* pasteboard = NSPasteboard.generalPasteboard;
+        [pasteboard clearContents];
+        if (![pasteboard writeObjects:objects]) {
+            return std::nullopt;
+        }
+        return static_cast<long>(pasteboard.changeCount);
     }
 }
+
+long pasteboardChangeCount() { return static_cast<long>(NSPasteboard.generalPasteboard.changeCount); }
 
 } // namespace karvo::appkit

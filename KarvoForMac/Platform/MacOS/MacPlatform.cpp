@@ -323,14 +323,57 @@ public:
 
     void clearPasteboard() override { appkit::clearPasteboard(); }
 
+    // The value and its markers go in one item of one write: a clipboard history that reads
+    // the pasteboard in between would otherwise record a student's score.
     void writePasteboardString(const std::string& text, PasteboardContent kind) override {
-        if (!appkit::setPasteboardString(text, plainTextType)) {
+        appkit::PasteboardItem item{{std::string(plainTextType), text}};
+        if (kind == PasteboardContent::transientValue) {
+            item.emplace_back(transientType, std::string());
+            item.emplace_back(concealedType, std::string());
+        }
+        noteOwnWrite(appkit::replacePasteboard({std::move(item)}));
+    }
+
+    std::optional<ClipboardContents> clipboardContents(std::size_t limitBytes) override {
+        auto items = appkit::pasteboardItems(limitBytes);
+        if (!items) {
+            return std::nullopt;
+        }
+        ClipboardContents contents;
+        for (auto& item : *items) {
+            ClipboardItem& saved = contents.emplace_back();
+            for (auto& [type, data] : item) {
+                saved.formats.push_back({std::move(type), std::move(data)});
+            }
+        }
+        return contents;
+    }
+
+    // Marked transient, so that a clipboard history does not record the teacher's data twice.
+    void restoreClipboardContents(const ClipboardContents& contents) override {
+        std::vector<appkit::PasteboardItem> items;
+        for (const ClipboardItem& saved : contents) {
+            appkit::PasteboardItem& item = items.emplace_back();
+            bool marked = false;
+            for (const ClipboardFormat& format : saved.formats) {
+                item.emplace_back(format.type, format.data);
+                marked = marked || format.type == transientType;
+            }
+            if (!marked) {
+                item.emplace_back(transientType, std::string());
+            }
+        }
+        if (items.empty()) {
+            appkit::clearPasteboard();
+            noteOwnWrite(std::nullopt);
             return;
         }
-        if (kind == PasteboardContent::transientValue) {
-            appkit::setPasteboardString({}, transientType);
-            appkit::setPasteboardString({}, concealedType);
-        }
+        noteOwnWrite(appkit::replacePasteboard(items));
+    }
+
+    // Any other writer, the teacher copying included, changes the count.
+    bool clipboardStillOurs() override {
+        return ownChangeCount_ && appkit::pasteboardChangeCount() == *ownChangeCount_;
     }
 
     void sleepMicroseconds(std::uint32_t microseconds) override {
@@ -344,6 +387,11 @@ public:
     }
 
 private:
+    // A failed write still cleared the pasteboard first: what is on it now is ours either way.
+    void noteOwnWrite(std::optional<long> changeCount) {
+        ownChangeCount_ = changeCount ? *changeCount : appkit::pasteboardChangeCount();
+    }
+
     // Before a run. The keyboard layout can be read on the main thread only (the calls assert
     // it); elsewhere the last reading stands.
     void prepareForRun() {
@@ -365,6 +413,7 @@ private:
     bool refusedBefore_ = false; // main thread
     std::mutex enhancedMutex_;
     std::map<pid_t, bool> enhancedBefore_; // per process while a run has it switched on
+    std::optional<long> ownChangeCount_;   // main thread; after this process's last write
 };
 
 } // namespace

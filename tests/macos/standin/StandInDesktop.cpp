@@ -13,6 +13,8 @@ using namespace karvo::standin::detail;
 namespace {
 
 constexpr std::string_view plainTextType = "public.utf8-plain-text";
+constexpr std::string_view transientType = "org.nspasteboard.TransientType";
+constexpr std::string_view concealedType = "org.nspasteboard.ConcealedType";
 
 // The thread that runs static initialisation is the process's main thread.
 const std::thread::id mainThread = std::this_thread::get_id();
@@ -96,6 +98,12 @@ std::string utf8(char16_t c) {
 constexpr auto blockedSecond = std::chrono::milliseconds(20);
 constexpr float defaultMessagingTimeout = 6.0F;
 
+// An item on the pasteboard, with whether its text has been on show without the value markers.
+struct BoardItem {
+    karvo::appkit::PasteboardItem types;
+    bool textShownUnmarked = false;
+};
+
 struct Desktop {
     bool trusted = false;
     Layout layout = Layout::us;
@@ -120,7 +128,8 @@ struct Desktop {
     std::vector<karvo::standin::KeyEvent> events;
     bool failSources = false;
     int failEvents = 0;
-    std::vector<std::pair<std::string, std::string>> pasteboard;
+    std::vector<BoardItem> pasteboard;
+    long changeCount = 0;
     std::vector<std::string> pasteboardLog;
     std::vector<std::thread::id> frontmostThreads;
 };
@@ -151,13 +160,46 @@ void requireMainThread(const char* call) {
     }
 }
 
+bool hasType(const BoardItem& item, std::string_view type) {
+    return std::any_of(item.types.begin(), item.types.end(),
+                       [&](auto& entry) { return entry.first == type; });
+}
+
+// The first item's data of a type, as NSPasteboard's stringForType: reads it.
 std::optional<std::string> pasteboardEntry(std::string_view type) {
-    for (auto& [name, text] : desktop().pasteboard) {
-        if (name == type) {
-            return text;
+    for (const BoardItem& item : desktop().pasteboard) {
+        for (auto& [name, data] : item.types) {
+            if (name == type) {
+                return data;
+            }
         }
     }
     return std::nullopt;
+}
+
+// After every change: a value (text marked concealed) must carry the transient marker too, and
+// must never have been on show without its markers, as a clipboard history polling then saw it.
+void pasteboardChanged() {
+    auto& d = desktop();
+    ++d.changeCount;
+    for (BoardItem& item : d.pasteboard) {
+        if (!hasType(item, plainTextType)) {
+            continue;
+        }
+        if (!hasType(item, concealedType)) {
+            item.textShownUnmarked = true;
+        } else if (item.textShownUnmarked || !hasType(item, transientType)) {
+            problem("pasteboard: a value was on show without both of its markers");
+        }
+    }
+}
+
+std::string describe(const karvo::appkit::PasteboardItem& item) {
+    std::string text = "[";
+    for (auto& [type, data] : item) {
+        text += (text.size() > 1 ? ", " : "") + type + "=" + data;
+    }
+    return text + "]";
 }
 
 void popLastCharacter(std::string& text) {
@@ -520,8 +562,34 @@ void failKeyboardEvents(int count) {
 }
 
 void setPasteboardText(std::string text) {
+    setPasteboardItems({{{std::string(plainTextType), std::move(text)}}});
+}
+
+void setPasteboardItems(std::vector<PasteboardItem> items) {
     std::lock_guard guard(lock());
-    desktop().pasteboard = {{std::string(plainTextType), std::move(text)}};
+    auto& board = desktop().pasteboard;
+    board.clear();
+    for (auto& item : items) {
+        board.push_back({std::move(item)});
+    }
+    pasteboardChanged();
+}
+
+void setStringOnFirstItem(std::string_view text, std::string_view type) {
+    std::lock_guard guard(lock());
+    requireMainThread("setString:forType:");
+    auto& board = desktop().pasteboard;
+    if (board.empty()) {
+        board.emplace_back();
+    }
+    auto& types = board.front().types;
+    auto at = std::find_if(types.begin(), types.end(), [&](auto& entry) { return entry.first == type; });
+    if (at != types.end()) {
+        at->second = std::string(text);
+    } else {
+        types.emplace_back(std::string(type), std::string(text));
+    }
+    pasteboardChanged();
 }
 
 std::optional<std::string> pasteboardValue(std::string_view type) {
@@ -529,11 +597,24 @@ std::optional<std::string> pasteboardValue(std::string_view type) {
     return pasteboardEntry(type);
 }
 
+std::vector<PasteboardItem> pasteboardItems() {
+    std::lock_guard guard(lock());
+    std::vector<PasteboardItem> items;
+    for (const BoardItem& item : desktop().pasteboard) {
+        items.push_back(item.types);
+    }
+    return items;
+}
+
 std::vector<std::string> pasteboardTypes() {
     std::lock_guard guard(lock());
     std::vector<std::string> types;
-    for (auto& [type, text] : desktop().pasteboard) {
-        types.push_back(type);
+    for (const BoardItem& item : desktop().pasteboard) {
+        for (auto& [type, data] : item.types) {
+            if (std::find(types.begin(), types.end(), type) == types.end()) {
+                types.push_back(type);
+            }
+        }
     }
     return types;
 }
@@ -999,30 +1080,64 @@ std::optional<pid_t> frontmostProcessID() {
 
 std::optional<std::string> pasteboardString(std::string_view type) {
     std::lock_guard guard(lock());
+    requireMainThread("stringForType:");
     return pasteboardEntry(type);
+}
+
+std::optional<std::vector<PasteboardItem>> pasteboardItems(std::size_t limitBytes) {
+    std::lock_guard guard(lock());
+    requireMainThread("pasteboardItems");
+    std::vector<PasteboardItem> items;
+    std::size_t total = 0;
+    for (const BoardItem& item : desktop().pasteboard) {
+        for (auto& [type, data] : item.types) {
+            total += data.size();
+        }
+        items.push_back(item.types);
+    }
+    if (total > limitBytes) {
+        return std::nullopt;
+    }
+    return items;
 }
 
 void clearPasteboard() {
     std::lock_guard guard(lock());
+    requireMainThread("clearContents");
     desktop().pasteboard.clear();
     desktop().pasteboardLog.emplace_back("clear");
+    pasteboardChanged();
 }
 
-bool setPasteboardString(std::string_view text, std::string_view type) {
+std::optional<long> replacePasteboard(const std::vector<PasteboardItem>& items) {
     std::lock_guard guard(lock());
-    // As NSString would, invalid UTF-8 makes no string and nothing is written.
-    if (!isValidUTF8(text) || !isValidUTF8(type)) {
-        return false;
+    requireMainThread("writeObjects:");
+    auto& d = desktop();
+    // As NSString would, invalid UTF-8 makes no text and the write fails before it starts.
+    for (const PasteboardItem& item : items) {
+        for (auto& [type, data] : item) {
+            if (!isValidUTF8(type) || (type == plainTextType && !isValidUTF8(data))) {
+                return std::nullopt;
+            }
+        }
     }
-    auto& board = desktop().pasteboard;
-    auto at = std::find_if(board.begin(), board.end(), [&](auto& entry) { return entry.first == type; });
-    if (at != board.end()) {
-        at->second = std::string(text);
-    } else {
-        board.emplace_back(std::string(type), std::string(text));
+    d.pasteboard.clear();
+    d.pasteboardLog.emplace_back("clear");
+    pasteboardChanged();
+    std::string entry = "write";
+    for (const PasteboardItem& item : items) {
+        d.pasteboard.push_back({item});
+        entry += " " + describe(item);
     }
-    desktop().pasteboardLog.push_back("set " + std::string(type) + "=" + std::string(text));
-    return true;
+    d.pasteboardLog.push_back(entry);
+    pasteboardChanged();
+    return d.changeCount;
+}
+
+long pasteboardChangeCount() {
+    std::lock_guard guard(lock());
+    requireMainThread("changeCount");
+    return desktop().changeCount;
 }
 
 } // namespace karvo::appkit

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace karvo::standin {
@@ -116,11 +117,21 @@ void failEventSources(bool fail);
 // The next `count` keyboard events cannot be created.
 void failKeyboardEvents(int count);
 
-// As if the user had copied text.
+// One pasteboard item: each of its types with its data (as the AppKit bridge gives it).
+using PasteboardItem = std::vector<std::pair<std::string, std::string>>;
+
+// The general pasteboard, as items of (type, data); every call of the backend on it must come
+// from the main thread. Changes count as NSPasteboard's changeCount does, and a value (text
+// marked concealed) on show without both markers at any change is reported by finish().
+// As if the user (another application) had copied text, or several items.
 void setPasteboardText(std::string text);
-std::optional<std::string> pasteboardValue(std::string_view type);
-std::vector<std::string> pasteboardTypes(); // the types now on it, in the order written
-// "clear" and "set TYPE=TEXT" entries, in call order.
+void setPasteboardItems(std::vector<PasteboardItem> items);
+// NSPasteboard's setString:forType: as this process would call it: on the first item.
+void setStringOnFirstItem(std::string_view text, std::string_view type);
+std::optional<std::string> pasteboardValue(std::string_view type); // the first item's
+std::vector<PasteboardItem> pasteboardItems();
+std::vector<std::string> pasteboardTypes(); // of every item, each once, in the order written
+// "clear" and "write [TYPE=DATA, ...] ..." entries, in call order.
 std::vector<std::string> pasteboardLog();
 
 std::vector<std::thread::id> frontmostQueryThreads();

@@ -451,6 +451,57 @@ TEST_F(MacEngineScenarioTest, AHeldCommandDoesNotTurnTabIntoCommandTab) {
     EXPECT_THAT(standin::shortcutsTaken(), Each(::testing::AnyOf("⌘A", "⌘V")));
 }
 
+// A browser that does not answer costs each accessibility call one second, not six: Stop is
+// noticed after the call in flight, and the teacher's clipboard comes back.
+TEST_F(MacEngineScenarioTest, StopWhileTheBrowserHangsTakesEffectWithinAboutASecond) {
+    const ScoreTable& table = ScoreTable::characteristics();
+    ScorePage page = buildScorePage(table, {3}, {1});
+    standin::setFocus(page.app, page.input(3, 1));
+    standin::hangApplications(true);
+
+    engine->startAutofill("1", PageMode::automatic, false);
+    ASSERT_TRUE(waitFor([] { return !standin::blockedCalls().empty(); }));
+    engine->stop();
+    const auto blockedAtStop = standin::blockedCalls().size();
+    ASSERT_TRUE(waitFor([&] { return finished == 1; }));
+
+    const auto blocked = standin::blockedCalls();
+    EXPECT_THAT(blocked, Each(1.0F)) << "every call waits the run's timeout, not the default";
+    // The call in flight, and at most one more to put the browser's state back.
+    EXPECT_LE(blocked.size() - blockedAtStop, 2u);
+    EXPECT_EQ(message(), "หยุดแล้ว");
+    EXPECT_THAT(standin::postedEvents(), IsEmpty());
+    EXPECT_EQ(standin::pasteboardValue(plainText), userText);
+}
+
+// The browser's "AXEnhancedUserInterface" is on for the run only, whatever its end: finished,
+// stopped, or failed (here: headings that cannot be read).
+TEST_F(MacEngineScenarioTest, EnhancedUserInterfaceIsPutBackAfterSuccessStopAndFailure) {
+    enum class End { success, stop, failure };
+    const std::pair<const char*, End> ends[] = {
+        {"success", End::success}, {"stop", End::stop}, {"failure", End::failure}};
+    const ScoreTable& table = ScoreTable::characteristics();
+    ScorePage page = buildScorePage(table, {3}, {1});
+    for (const auto& [name, end] : ends) {
+        for (const std::optional<bool> before : {std::optional<bool>(), std::optional<bool>(true)}) {
+            SCOPED_TRACE(std::string(name) + (before ? " with it on before" : " with it absent before"));
+            standin::setEnhancedUserInterface(page.app, before);
+            standin::setFocus(page.app, page.input(3, 1));
+            standin::setAttribute(page.checkboxes[0], "AXValue",
+                                  end == End::failure ? CFTypeRef(standin::string("?"))
+                                                      : standin::integer(1));
+            const int done = finished;
+            engine->startAutofill("1", PageMode::automatic, false);
+            if (end == End::stop) {
+                ASSERT_TRUE(waitFor([&] { return standin::enhancedUserInterface(page.app); }));
+                engine->stop();
+            }
+            ASSERT_TRUE(waitFor([&] { return finished == done + 1; }));
+            EXPECT_EQ(standin::enhancedUserInterface(page.app), before.value_or(false)) << message();
+        }
+    }
+}
+
 TEST_F(MacEngineScenarioTest, UntrustedProcessIsRefusedAfterAskingWithThePrompt) {
     standin::setTrusted(false);
     engine->startAutofill("1\t2", PageMode::automatic, false);

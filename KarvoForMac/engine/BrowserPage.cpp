@@ -5,13 +5,16 @@
 
 namespace karvo {
 
-std::optional<BrowserPage> BrowserPage::frontmost(Platform& platform, const MainThreadCall& onMainThread) {
+std::optional<BrowserPage> BrowserPage::frontmost(Platform& platform, const MainThreadCall& onMainThread,
+                                                  const std::function<bool()>& stillRunning) {
     std::optional<AXElement> app;
     if (!onMainThread([&] { app = platform.frontmostApplication(); }) || !app || !*app)
         return std::nullopt;
     platform.enableEnhancedAccessibility(*app);
     // Browsers build their page tree only after that switch; wait until the focus reads.
     for (int attempt = 0; attempt < focusAttempts; ++attempt) {
+        if (stillRunning && !stillRunning())
+            break;
         if (platform.focusedElement(*app))
             break;
         platform.sleepMicroseconds(focusRetryMicroseconds);

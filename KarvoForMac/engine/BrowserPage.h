@@ -25,7 +25,10 @@ public:
     static constexpr int walkBudget = 100000;
 
     // May block for about 4 s while the focus becomes readable.
-    static std::optional<BrowserPage> frontmost(Platform& platform, const MainThreadCall& onMainThread);
+    // The wait for the focus ends early once stillRunning says no (a stopped run must not sit
+    // through a hung browser's attempts).
+    static std::optional<BrowserPage> frontmost(Platform& platform, const MainThreadCall& onMainThread,
+                                                const std::function<bool()>& stillRunning = {});
 
     BrowserPage(Platform& platform, AXElement appElement)
         : platform_(&platform), appElement_(std::move(appElement)) {}

@@ -24,11 +24,23 @@ void FillRun::work() {
 std::optional<QString> FillRun::drive(int& unreadable) {
     RunGuard guard(ticket_.desktop(), [this] { return ticket_.isRunning(); });
     if (auto refused = guard.takeTarget())
-        return refused;
+        return ticket_.isRunning() ? refused : std::nullopt; // a stop meanwhile keeps its own message
 
     std::optional<BrowserPage> page;
     if (mode_ != PageMode::sequential)
-        page = BrowserPage::frontmost(ticket_.desktop(), ticket_.mainThreadCall());
+        page = BrowserPage::frontmost(ticket_.desktop(), ticket_.mainThreadCall(),
+                                      [this] { return ticket_.isRunning(); });
+    // The browser's own accessibility setting goes back as it was, whatever the outcome.
+    struct EnhancedUiBack {
+        Platform& desktop;
+        const std::optional<BrowserPage>& page;
+        ~EnhancedUiBack() {
+            if (page)
+                desktop.restoreEnhancedAccessibility(page->appElement());
+        }
+    } enhancedUiBack{ticket_.desktop(), page};
+    if (!ticket_.isRunning())
+        return std::nullopt;
     // The sequential driver reads the page only to read values back: no attribute changes.
     std::optional<AXElement> app;
     if (page)

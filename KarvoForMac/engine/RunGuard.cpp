@@ -27,7 +27,8 @@ RunGuard::Verdict RunGuard::beforeKey() {
     }
     const auto now = desktop_.frontWindow();
     if (!target_ || !now || !desktop_.sameWindow(*target_, *now))
-        return Verdict::otherWindow;
+        // A read that failed because the user stopped a run held up by a hung browser is a stop.
+        return running_() ? Verdict::otherWindow : Verdict::stopped;
     return Verdict::send;
 }
 

@@ -3,6 +3,7 @@
 // every reference it obtained was released.
 
 #include "AutofillManager.h"
+#include "FillMessages.h"
 #include "ForwardingPlatform.h"
 #include "MacPlatform.h"
 #include "StandInDesktop.h"
@@ -272,9 +273,12 @@ TEST_F(MacEngineScenarioTest, ScoreTableRunFillsTheTickedHeadingsOfEachRow) {
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "⌘A"), 6);
     expectPasteboardWritesMarked({"3", "2", "1", "0"});
 
-    EXPECT_TRUE(standin::enhancedUserInterface(page.app));
-    EXPECT_THAT(standin::attributeWrites(),
-                ElementsAre(standin::AttributeWrite{"browser", "AXEnhancedUserInterface", "kCFBooleanTrue"}));
+    // Switched on for the run, and back off after it, as the browser had it.
+    EXPECT_FALSE(standin::enhancedUserInterface(page.app));
+    EXPECT_THAT(
+        standin::attributeWrites(),
+        ElementsAre(standin::AttributeWrite{"browser", "AXEnhancedUserInterface", "kCFBooleanTrue"},
+                    standin::AttributeWrite{"browser", "AXEnhancedUserInterface", "kCFBooleanFalse"}));
     const std::set<std::string> listed = {"AXFocusedUIElement",  "AXFocusedWindow", "AXTitle",
                                           "AXDOMIdentifier",     "AXRole",          "AXParent",
                                           "AXChildren",          "AXValue",         "AXEnhancedUserInterface",
@@ -469,7 +473,11 @@ TEST_F(MacEngineScenarioTest, StopWhileTheBrowserHangsTakesEffectWithinAboutASec
     EXPECT_THAT(blocked, Each(1.0F)) << "every call waits the run's timeout, not the default";
     // The call in flight, and at most one more to put the browser's state back.
     EXPECT_LE(blocked.size() - blockedAtStop, 2u);
-    EXPECT_EQ(message(), "หยุดแล้ว");
+    // Hung from the start, the run may already have given up on the window in front before
+    // the stop arrived (each call gives up after its second); either way it ends unfinished.
+    EXPECT_THAT(message(),
+                ::testing::AnyOf(std::string("หยุดแล้ว"), messages::noWindowInFront().toStdString()));
+    EXPECT_NE(engine->statusKind(), StatusKind::finished);
     EXPECT_THAT(standin::postedEvents(), IsEmpty());
     EXPECT_EQ(standin::pasteboardValue(plainText), userText);
 }

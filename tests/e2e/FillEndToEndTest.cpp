@@ -85,6 +85,15 @@ protected:
         // The stand-in's clipboard goes with its process, so copy again before each run.
         E2eSession::setClipboardText(copied_);
         RunOutcome outcome = runner_->run(clear, midRun);
+        // The window shows a stop at once; the run puts the clipboard back once the step it
+        // was in is over.
+        if (GetParam() == "app" && outcome.clipboardAfter != std::optional<QString>(copied_))
+            E2eSession::waitUntil(
+                [&] {
+                    outcome.clipboardAfter = E2eSession::clipboardText();
+                    return outcome.clipboardAfter == std::optional<QString>(copied_);
+                },
+                std::chrono::seconds(2));
         EXPECT_TRUE(outcome.finished) << outcome.log.toStdString();
         EXPECT_EQ(outcome.clipboardAfter, std::optional<QString>(copied_))
             << "the copied text was not put back";

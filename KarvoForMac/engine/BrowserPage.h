@@ -17,7 +17,7 @@ namespace karvo {
 class BrowserPage {
 public:
     // Runs a call on the main thread and waits for it; false when it cannot (called on the
-    // main thread itself, or the run is over). MainThreadQueue::runAndWait is one.
+    // main thread itself, or the run is over). MainThreadHandOff::runAndWait is one.
     using MainThreadCall = std::function<bool(const std::function<void()>&)>;
 
     static constexpr int focusAttempts = 20;

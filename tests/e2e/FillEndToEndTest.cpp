@@ -2,6 +2,7 @@
 // runs once with the stand-in (engine and backend without the window) and, when it is
 // built, once with the application, its buttons pressed over accessibility.
 #include "ChromiumPage.h"
+#include "E2eMain.h"
 #include "E2eSession.h"
 #include "FillMessages.h"
 #include "FillRunner.h"
@@ -367,20 +368,16 @@ INSTANTIATE_TEST_SUITE_P(Runners, FillEndToEnd, ::testing::ValuesIn(runnerNames(
 } // namespace karvo::e2e
 
 int main(int argc, char** argv) {
-    // As in the application: libatspi must keep off the GUI thread's GLib context.
-    qputenv("QT_NO_GLIB", "1");
-    ::testing::InitGoogleTest(&argc, argv);
-    // ctest lists the tests outside any desktop session: listing needs no display.
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS();
-    QGuiApplication app(argc, argv);
-    karvo::linux_desktop::LinuxPlatform native;
-    karvo::e2e::platform = &native;
-    karvo::e2e::runners["standin"] = std::make_unique<karvo::e2e::StandInRunner>(KARVO_E2E_STANDIN);
+    return karvo::e2e::runEndToEndTests(argc, argv, [] {
+        karvo::linux_desktop::LinuxPlatform native;
+        karvo::e2e::platform = &native;
+        karvo::e2e::runners["standin"] = std::make_unique<karvo::e2e::StandInRunner>(KARVO_E2E_STANDIN);
 #ifdef KARVO_E2E_APP
-    karvo::e2e::runners["app"] = std::make_unique<karvo::e2e::AppRunner>(KARVO_E2E_APP, native.atspiLoop());
+        karvo::e2e::runners["app"] =
+            std::make_unique<karvo::e2e::AppRunner>(KARVO_E2E_APP, native.atspiLoop());
 #endif
-    const int status = RUN_ALL_TESTS();
-    karvo::e2e::runners.clear();
-    return status;
+        const int status = RUN_ALL_TESTS();
+        karvo::e2e::runners.clear();
+        return status;
+    });
 }

@@ -2,6 +2,7 @@
 // run-e2e.sh's ctest, before any other end-to-end case reads Chromium). The teacher clicks
 // the field with the mouse; the run must still find that field and fill from it.
 #include "ChromiumPage.h"
+#include "E2eMain.h"
 #include "E2eSession.h"
 #include "FillRunner.h"
 
@@ -81,12 +82,4 @@ TEST(FreshBrowser, FirstRunFillsFromTheFieldClickedBeforeAnyRead) {
 } // namespace
 } // namespace karvo::e2e
 
-int main(int argc, char** argv) {
-    // As in the application: libatspi must keep off the GUI thread's GLib context.
-    qputenv("QT_NO_GLIB", "1");
-    ::testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS();
-    QGuiApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return karvo::e2e::runEndToEndTests(argc, argv); }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Platform.h"
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace karvo::linux_desktop {
+
+// The clipboard as one display server lets this process hold it (the X CLIPBOARD through
+// Qt, a Wayland compositor's data-control). Any thread.
+//
+// A browser reads the clipboard some time after the paste key; replacing or clearing it
+// before then pastes the wrong value. armPaste and settlePaste carry that handshake.
+class ClipboardRoute {
+public:
+    virtual ~ClipboardRoute() = default;
+
+    virtual std::optional<std::string> text() = 0;
+    virtual void clear() = 0;
+    virtual void write(const std::string& text, PasteboardContent kind) = 0;
+
+    // Every format as bytes; absent past limitBytes or when it cannot be read whole.
+    virtual std::optional<ClipboardContents> contents(std::size_t limitBytes) = 0;
+    // Offers contents as the clipboard, every format as it was.
+    virtual void restore(const ClipboardContents& contents) = 0;
+    // Whether the clipboard still holds our last write (nobody copied since).
+    virtual bool stillOurs() = 0;
+
+    // The paste key: the value offered is owed to the browser until it reads it.
+    virtual void armPaste() = 0;
+    // Before the next key or clipboard change: waits until an owed value has been read,
+    // or timeout passes. Returns at once when nothing is owed.
+    virtual void settlePaste(std::chrono::milliseconds timeout) = 0;
+};
+
+} // namespace karvo::linux_desktop

@@ -29,6 +29,8 @@ test_packages=(
   dpkg-dev file
   # desktop session for the window snapshot and the end-to-end tests
   xvfb xauth dbus-x11 x11-utils xdotool chromium imagemagick python3
+  # the Wayland test bed: headless sway, its seat keyboard, the other clipboard client, ACLs
+  sway wtype wl-clipboard acl
 )
 
 case $set_name in

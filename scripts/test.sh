@@ -14,12 +14,12 @@ scripts/check-format.sh
 echo "== build (warnings as errors)"
 scripts/build.sh build/ci -DKARVO_WERROR=ON -DKARVO_BUILD_BENCH=ON
 echo "== unit tests"
-ctest --test-dir build/ci -LE e2e --output-on-failure -j2
+ctest --test-dir build/ci -LE 'e2e|wayland' --output-on-failure -j2
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build/asan -DKARVO_WERROR=ON -DKARVO_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan -LE e2e --output-on-failure -j2
+  ctest --test-dir build/asan -LE 'e2e|wayland' --output-on-failure -j2
 
 echo "== engine under ThreadSanitizer"
 # Only the engine's threading is the point here: build just its tests.
@@ -31,3 +31,6 @@ scripts/fuzz.sh 15
 
 echo "== end to end"
 tests/e2e/run-e2e.sh "$root/build/ci"
+
+echo "== Wayland (headless sway)"
+tests/wayland/sway-session.sh "$root/build/ci"

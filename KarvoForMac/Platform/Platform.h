@@ -64,6 +64,7 @@ enum class Refusal {
     accessibilityOff,      // the session's accessibility is off and we were not to switch it
     noAccessibilityBus,    // the accessibility service does not answer
     noKeyEvents,           // this session cannot take synthetic keys (no XTest)
+    noWaylandKeyRoute,     // a Wayland desktop offering no way in for keys (no virtual keyboard, no portal)
 };
 
 struct TrustAnswer {

@@ -27,6 +27,9 @@ QString refusal(Refusal reason) {
             "ติดต่อ Accessibility ของระบบไม่ได้ กรุณาเปิด Accessibility ในการตั้งค่าของระบบ แล้วกดเริ่มใหม่");
     case Refusal::noKeyEvents:
         return QStringLiteral("ส่งการกดแป้นพิมพ์ไม่ได้ (ต้องใช้ X11 ที่มี XTest) จึงไม่กรอก");
+    case Refusal::noWaylandKeyRoute:
+        return QStringLiteral("เดสก์ท็อป Wayland นี้ไม่ให้โปรแกรมส่งการกดแป้นพิมพ์ (ไม่มีแป้นพิมพ์เสมือนหรือ Remote Desktop "
+                              "portal) จึงไม่กรอก กรุณาเข้าสู่ระบบแบบ X11 แล้วกดเริ่มกรอกใหม่");
     }
     return QStringLiteral("กรุณาอนุญาต Accessibility ใน System Settings > Privacy & Security");
 }

@@ -1,4 +1,5 @@
 #include "BrowserTiming.h"
+#include "DesktopRoute.h"
 #include "GRef.h"
 #include "KeyMapping.h"
 #include "Platform.h"
@@ -82,6 +83,42 @@ TEST(LinuxSessionKind, AWaylandSessionIsToldByEitherVariable) {
         SCOPED_TRACE(std::string(c.waylandDisplay ? c.waylandDisplay : "(unset)") + " / " +
                      (c.sessionType ? c.sessionType : "(unset)"));
         EXPECT_EQ(isWaylandSession(c.waylandDisplay, c.sessionType), c.wayland);
+    }
+}
+
+TEST(LinuxRouteChoice, XWindowsTakeXTestAndWaylandWindowsTheCompositorsKeys) {
+    using enum KeyRouteKind;
+    struct Case {
+        const char* what;
+        RouteFacts facts;
+        KeyRouteKind route;
+        bool frontFromX;
+    };
+    // Fields: wayland session, X window in front, XTest, virtual keyboard, portal.
+    const Case cases[] = {
+        {"X11 session", {false, true, true, false, false}, x11, true},
+        {"X11 session, no window named in front", {false, false, true, false, false}, x11, true},
+        {"X11 session without XTest", {false, true, false, false, false}, none, true},
+        {"X11 session: a stray Wayland socket offers nothing", {false, false, true, true, true}, x11, true},
+        {"browser under Xwayland on sway", {true, true, true, true, false}, x11, true},
+        {"browser under Xwayland on GNOME", {true, true, true, false, true}, x11, true},
+        {"Xwayland without XTest", {true, true, false, true, false}, none, true},
+        {"native Wayland browser on sway", {true, false, true, true, false}, virtualKeyboard, false},
+        {"native Wayland browser on sway, no Xwayland",
+         {true, false, false, true, false},
+         virtualKeyboard,
+         false},
+        {"native Wayland browser on GNOME or KDE", {true, false, true, false, true}, portal, false},
+        {"both offered: the virtual keyboard asks nothing",
+         {true, false, false, true, true},
+         virtualKeyboard,
+         false},
+        {"Wayland with neither", {true, false, true, false, false}, none, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(chooseKeyRoute(c.facts), c.route);
+        EXPECT_EQ(frontWindowFromX(c.facts), c.frontFromX);
     }
 }
 

@@ -16,6 +16,9 @@ namespace karvo::linux_desktop {
 // before then pastes the wrong value. armPaste and settlePaste carry that handshake.
 class ClipboardRoute {
 public:
+    // After the paste key the browser asks for the clipboard 20-70 ms later; never wait much longer.
+    static constexpr std::chrono::milliseconds pasteTakenTimeout{500};
+
     virtual ~ClipboardRoute() = default;
 
     virtual std::optional<std::string> text() = 0;

@@ -1,16 +1,18 @@
 #include "LinuxPlatform.h"
 
 #include "AccessibilitySwitch.h"
+#include "ActiveWindowTracker.h"
 #include "AtspiElement.h"
 #include "AtspiLoop.h"
 #include "AtspiReads.h"
 #include "AtspiTree.h"
 #include "FocusTracker.h"
-#include "KeyMapping.h"
+#include "SessionKind.h"
 #include "StopKeyWatcher.h"
 #include "X11Desktop.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 namespace karvo {
@@ -23,25 +25,57 @@ constexpr std::chrono::milliseconds readTimeout{2500};
 } // namespace
 
 LinuxPlatform::LinuxPlatform()
-    : loop_(AtspiLoop::start()), x11_(X11Desktop::open()), stopKey_(std::make_unique<StopKeyWatcher>()) {
+    : loop_(AtspiLoop::start()),
+      waylandSession_(isWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"))),
+      x11_(X11Desktop::open()), stopKey_(std::make_unique<StopKeyWatcher>()) {
+    if (waylandClipboard_)
+        clipboard_ = waylandClipboard_.get();
+    // Until a run looks at the window in front: the session's own route.
+    keys_ = waylandKeys_ ? waylandKeys_.get() : x11_.get();
     loop_->post([this] {
-        if (loop_->initialised())
-            focus_ = std::make_unique<FocusTracker>([this] { unansweredTabs_.answered(); });
+        if (!loop_->initialised())
+            return;
+        focus_ = std::make_unique<FocusTracker>([this] { unansweredTabs_.answered(); });
+        if (waylandSession_)
+            activeWindow_ = std::make_unique<ActiveWindowTracker>();
     });
 }
 
 LinuxPlatform::~LinuxPlatform() {
     stopKey_->unwatch();
     loop_->call<bool>([this] {
+        activeWindow_.reset();
         focus_.reset();
         return true;
     });
     loop_->stop();
 }
 
+RouteFacts LinuxPlatform::sessionFacts() const {
+    RouteFacts facts;
+    facts.waylandSession = waylandSession_;
+    facts.xTest = x11_ && x11_->hasXTest();
+    facts.virtualKeyboard = waylandKeys_ != nullptr;
+    return facts;
+}
+
+KeyRoute* LinuxPlatform::keysFor(KeyRouteKind route) const {
+    switch (route) {
+    case KeyRouteKind::x11:
+        return x11_.get();
+    case KeyRouteKind::virtualKeyboard:
+        return waylandKeys_.get();
+    case KeyRouteKind::portal:
+    case KeyRouteKind::none:
+        break;
+    }
+    return nullptr;
+}
+
 TrustAnswer LinuxPlatform::checkTrust(bool prompt) {
-    if (!x11_ || !x11_->hasXTest())
-        return {false, Refusal::noKeyEvents};
+    const RouteFacts facts = sessionFacts();
+    if (!facts.xTest && !(facts.waylandSession && (facts.virtualKeyboard || facts.portal)))
+        return {false, facts.waylandSession ? Refusal::noWaylandKeyRoute : Refusal::noKeyEvents};
     const std::optional<bool> enabled = AccessibilitySwitch::isEnabled();
     if (!enabled || !AccessibilitySwitch::busAnswers())
         return {false, Refusal::noAccessibilityBus};
@@ -59,6 +93,21 @@ TrustAnswer LinuxPlatform::checkTrust(bool prompt) {
     return {true, Refusal::none};
 }
 
+LinuxPlatform::Front LinuxPlatform::readFront() {
+    RouteFacts facts = sessionFacts();
+    Front front;
+    if (x11_) {
+        // In a Wayland session X names none of its windows while a native one has the keyboard.
+        front.window = x11_->front().window;
+        facts.xWindowInFront = front.window.has_value();
+    }
+    front.route = chooseKeyRoute(facts);
+    front.fromX = frontWindowFromX(facts);
+    if (!front.fromX)
+        front.window.reset();
+    return front;
+}
+
 AXElement LinuxPlatform::applicationForProcess(std::int64_t pid) {
     // A process may hold several applications on the bus; the one with an active window wins.
     Accessible chosen;
@@ -74,20 +123,37 @@ AXElement LinuxPlatform::applicationForProcess(std::int64_t pid) {
 }
 
 std::optional<AXElement> LinuxPlatform::frontmostApplication() {
-    if (!x11_)
+    const Front front = readFront();
+    if (!front.fromX) {
+        auto app = loop_->call<AXElement>(
+            [this] {
+                if (!activeWindow_)
+                    return AXElement();
+                ActiveWindowTracker::Active active = activeWindow_->current();
+                if (!active.frame)
+                    return AXElement();
+                wakePageTree(active.frame.get());
+                AXElement element = AtspiElement::wrap(loop_, parentOf(active.frame.get()));
+                if (auto* impl = element.as<AtspiElement>())
+                    impl->pid = active.pid;
+                return element;
+            },
+            readTimeout);
+        if (!app || !*app)
+            return std::nullopt;
+        return app;
+    }
+    if (!front.window)
         return std::nullopt;
-    const auto front = x11_->frontWindow();
-    if (!front)
-        return std::nullopt;
-    auto app =
-        loop_->call<AXElement>([this, pid = front->pid] { return applicationForProcess(pid); }, readTimeout);
+    auto app = loop_->call<AXElement>([this, pid = front.window->pid] { return applicationForProcess(pid); },
+                                      readTimeout);
     // An application without a readable tree (its browser started before accessibility was
     // on) still counts as in front: its window title can tell a score-table page.
     auto element =
         app && *app ? std::move(*app) : AXElement(std::make_shared<AtspiElement>(loop_, Accessible()));
     auto* impl = element.as<AtspiElement>();
-    impl->pid = front->pid;
-    impl->window = front->window;
+    impl->pid = front.window->pid;
+    impl->window = front.window->window;
     return element;
 }
 
@@ -209,31 +275,42 @@ std::optional<std::int64_t> LinuxPlatform::numberValue(const AXElement& element)
 }
 
 void LinuxPlatform::postKey(Key key) {
-    if (!x11_)
+    KeyRoute* keys = keys_;
+    if (!keys)
         return;
     // A value pasted is owed to the browser until it reads it. The pause after the paste
     // runs meanwhile; only the next key or clipboard change waits, and rarely still has to.
-    clipboard_.settlePaste(XClipboard::pasteTakenTimeout);
+    clipboard_->settlePaste(ClipboardRoute::pasteTakenTimeout);
     if (key == Key::paste)
-        clipboard_.armPaste();
+        clipboard_->armPaste();
     if (key == Key::tab && loop_->initialised())
         unansweredTabs_.sent();
-    x11_->press(xKeyStrokeFor(key));
+    keys->press(key);
 }
 
 std::optional<FrontWindow> LinuxPlatform::frontWindow() {
-    if (!x11_)
-        return std::nullopt;
-    const X11Desktop::Front front = x11_->front();
-    FrontWindow window;
-    if (front.waylandClient) {
-        window.keysReach = false;
-        return window;
+    Front front = readFront();
+    keys_ = keysFor(front.route);
+    if (!front.fromX) {
+        auto active = loop_->call<std::optional<PidWindow>>(
+            [this]() -> std::optional<PidWindow> {
+                if (!activeWindow_)
+                    return std::nullopt;
+                const ActiveWindowTracker::Active active = activeWindow_->current();
+                if (!active.frame)
+                    return std::nullopt;
+                return PidWindow{active.windowId, active.pid};
+            },
+            readTimeout);
+        if (active)
+            front.window = *active;
     }
     if (!front.window)
         return std::nullopt;
+    FrontWindow window;
     window.pid = front.window->pid;
     window.windowId = front.window->window;
+    window.keysReach = front.route != KeyRouteKind::none;
     return window;
 }
 
@@ -254,28 +331,31 @@ std::optional<std::string> LinuxPlatform::textValue(const AXElement& element) {
 
 // Our own Control around a shortcut is released before postKey returns, so only the
 // user's keys show here.
-bool LinuxPlatform::modifiersHeld() { return x11_ && x11_->modifiersHeld(); }
+bool LinuxPlatform::modifiersHeld() {
+    KeyRoute* keys = keys_;
+    return keys && keys->modifiersHeld();
+}
 
 void LinuxPlatform::watchStopKey(std::function<void()> onStopKey) { stopKey_->watch(std::move(onStopKey)); }
 
 void LinuxPlatform::unwatchStopKey() { stopKey_->unwatch(); }
 
-std::optional<std::string> LinuxPlatform::pasteboardString() { return clipboard_.text(); }
+std::optional<std::string> LinuxPlatform::pasteboardString() { return clipboard_->text(); }
 
-void LinuxPlatform::clearPasteboard() { clipboard_.clear(); }
+void LinuxPlatform::clearPasteboard() { clipboard_->clear(); }
 
 std::optional<ClipboardContents> LinuxPlatform::clipboardContents(std::size_t limitBytes) {
-    return clipboard_.contents(limitBytes);
+    return clipboard_->contents(limitBytes);
 }
 
 void LinuxPlatform::restoreClipboardContents(const ClipboardContents& contents) {
-    clipboard_.restore(contents);
+    clipboard_->restore(contents);
 }
 
-bool LinuxPlatform::clipboardStillOurs() { return clipboard_.stillOurs(); }
+bool LinuxPlatform::clipboardStillOurs() { return clipboard_->stillOurs(); }
 
 void LinuxPlatform::writePasteboardString(const std::string& text, PasteboardContent kind) {
-    clipboard_.write(text, kind);
+    clipboard_->write(text, kind);
 }
 
 void LinuxPlatform::sleepMicroseconds(std::uint32_t microseconds) {

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "BrowserTiming.h"
+#include "ClipboardRoute.h"
+#include "DesktopRoute.h"
 #include "GRef.h"
+#include "KeyRoute.h"
 #include "Platform.h"
+#include "WindowWalk.h"
 #include "XClipboard.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -12,13 +17,20 @@ typedef struct _AtspiAccessible AtspiAccessible;
 
 namespace karvo::linux_desktop {
 
+class ActiveWindowTracker;
 class AtspiLoop;
 class FocusTracker;
 class StopKeyWatcher;
 class X11Desktop;
 
-// The desktop of a Linux X11 session: AT-SPI2 for reading other applications, XTest for
-// keys, the X clipboard through Qt.
+// The desktop of a Linux session: AT-SPI2 for reading other applications (whatever the
+// display server), and per run a route for keys, chosen by the window in front: XTest for
+// X windows (an X11 session, or Xwayland), the compositor's virtual keyboard or the desktop
+// portal for native Wayland windows. The clipboard route is the session's: the X clipboard
+// through Qt, or the compositor's data-control on Wayland.
+//
+// On Wayland the window in front is read from the accessibility tree (the active frame).
+// Esc is heard only on X: Wayland lets no client listen to keys meant for others.
 class LinuxPlatform final : public Platform {
 public:
     LinuxPlatform();
@@ -55,14 +67,32 @@ public:
     const std::shared_ptr<AtspiLoop>& atspiLoop() const { return loop_; }
 
 private:
+    // The window in front and the key route that reaches it.
+    // Reads X only: a window from the accessibility tree is read on the loop thread.
+    struct Front {
+        KeyRouteKind route = KeyRouteKind::none;
+        bool fromX = true;               // else from the accessibility tree's active frame
+        std::optional<PidWindow> window; // the X window in front
+    };
+    Front readFront();
+    RouteFacts sessionFacts() const;
+    KeyRoute* keysFor(KeyRouteKind route) const;
     AXElement applicationForProcess(std::int64_t pid);
     GRef<AtspiAccessible> focusedObjectIn(AtspiAccessible* app);
 
     std::shared_ptr<AtspiLoop> loop_;
-    std::unique_ptr<FocusTracker> focus_; // loop thread only
+    std::unique_ptr<FocusTracker> focus_;               // loop thread only
+    std::unique_ptr<ActiveWindowTracker> activeWindow_; // loop thread only; Wayland sessions
+    const bool waylandSession_;
     std::unique_ptr<X11Desktop> x11_;
+    std::unique_ptr<KeyRoute> waylandKeys_;
     std::unique_ptr<StopKeyWatcher> stopKey_;
-    XClipboard clipboard_;
+    XClipboard xClipboard_;
+    std::unique_ptr<ClipboardRoute> waylandClipboard_;
+    // Where keys go: the route of the window in front at the last look (the run guard looks
+    // before every key). Null: none of ours reaches it.
+    std::atomic<KeyRoute*> keys_{nullptr};
+    ClipboardRoute* clipboard_ = &xClipboard_;
     UnansweredTabs unansweredTabs_;
     FirstReadSettle firstReads_;
 };

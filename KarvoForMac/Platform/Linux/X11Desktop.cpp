@@ -154,10 +154,11 @@ std::optional<std::string> X11Desktop::windowName(std::uint64_t window) {
     return std::string(name.begin(), name.end());
 }
 
-void X11Desktop::press(const XKeyStroke& stroke) {
+void X11Desktop::press(Key engineKey) {
     std::lock_guard lock(mutex_);
     if (!hasXTest_)
         return;
+    const XKeyStroke stroke = xKeyStrokeFor(engineKey);
     const unsigned int key = chooseKeycode(XKeysymToKeycode(display_, stroke.keysym), stroke.fallbackKeycode);
     const unsigned int control =
         chooseKeycode(XKeysymToKeycode(display_, controlKeysym), controlFallbackKeycode);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KeyMapping.h"
+#include "KeyRoute.h"
 #include "WindowWalk.h"
 
 #include <memory>
@@ -12,13 +13,13 @@ typedef struct _XDisplay Display;
 
 namespace karvo::linux_desktop {
 
-// This process's own connection to the X server: the active window and synthetic keys.
-// One mutex guards the connection, so any thread may call.
-class X11Desktop {
+// This process's own connection to the X server: the active window and synthetic keys
+// (XTest). One mutex guards the connection, so any thread may call.
+class X11Desktop final : public KeyRoute {
 public:
     // None when no X display can be opened (no DISPLAY, a Wayland-only session).
     static std::unique_ptr<X11Desktop> open();
-    ~X11Desktop();
+    ~X11Desktop() override;
 
     X11Desktop(const X11Desktop&) = delete;
     X11Desktop& operator=(const X11Desktop&) = delete;
@@ -40,13 +41,13 @@ public:
     std::optional<PidWindow> frontWindow() { return front().window; }
 
     // Whether the user holds Shift, Control, Alt or Super (XKB's effective state).
-    bool modifiersHeld();
+    bool modifiersHeld() override;
 
     // _NET_WM_NAME (UTF-8), else WM_NAME.
     std::optional<std::string> windowName(std::uint64_t window);
 
-    // Key down and up (Control around it when asked), then waits until the server has them.
-    void press(const XKeyStroke& stroke);
+    // Key down and up (Control around a shortcut), then waits until the server has them.
+    void press(Key key) override;
 
 private:
     explicit X11Desktop(Display* display);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform.h"
+#include "ClipboardRoute.h"
 
 #include <chrono>
 #include <functional>
@@ -21,31 +21,28 @@ namespace karvo::linux_desktop {
 // then pastes the wrong value (or worse). So every offer we make records when its data
 // is asked for, and a paste waits for that. A browser may read a pasted value more than
 // once, so the offer is replaced only once its reads have gone quiet.
-class XClipboard {
+class XClipboard final : public ClipboardRoute {
 public:
-    // After Ctrl+V the browser asks for the clipboard 20-70 ms later; never wait much longer.
-    static constexpr std::chrono::milliseconds pasteTakenTimeout{500};
-
     XClipboard();
-    ~XClipboard();
+    ~XClipboard() override;
 
-    std::optional<std::string> text();
-    void clear();
-    void write(const std::string& text, PasteboardContent kind);
+    std::optional<std::string> text() override;
+    void clear() override;
+    void write(const std::string& text, PasteboardContent kind) override;
 
     // Every format of the clipboard as bytes; absent past limitBytes or without a GUI.
-    std::optional<ClipboardContents> contents(std::size_t limitBytes);
+    std::optional<ClipboardContents> contents(std::size_t limitBytes) override;
     // Offers contents as the clipboard, every format as it was.
-    void restore(const ClipboardContents& contents);
+    void restore(const ClipboardContents& contents) override;
     // Whether the X CLIPBOARD selection is still ours (nobody copied since our last write).
-    bool stillOurs();
+    bool stillOurs() override;
 
     // The paste key: forget earlier reads of what we offer; the value is owed to the
     // browser until it reads it. The pause after the key runs meanwhile.
-    void armPaste();
+    void armPaste() override;
     // Before the next key or clipboard change: wait until an owed value has been read, or
     // `timeout` passes. Returns at once when nothing is owed or it was read already.
-    void settlePaste(std::chrono::milliseconds timeout);
+    void settlePaste(std::chrono::milliseconds timeout) override;
 
     struct Offer;
 

@@ -15,6 +15,8 @@ run_packages=(
   # application
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev
   libatspi2.0-dev libglib2.0-dev libxtst-dev libxi-dev libx11-dev
+  # our own Wayland clients (wayland-scanner comes with libwayland-dev)
+  libwayland-dev libxkbcommon-dev
   fonts-thai-tlwg fonts-dejavu-core
   # the accessibility bus the application reads the browser through
   at-spi2-core
@@ -30,7 +32,7 @@ test_packages=(
   # desktop session for the window snapshot and the end-to-end tests
   xvfb xauth dbus-x11 x11-utils xdotool chromium imagemagick python3
   # the Wayland test bed: headless sway, its seat keyboard, the other clipboard client, ACLs
-  sway wtype wl-clipboard acl
+  sway wtype wl-clipboard acl qt6-wayland
 )
 
 case $set_name in

@@ -1,0 +1,359 @@
+#include "DataControlClipboard.h"
+
+#include "PipeTransfer.h"
+#include "WaylandConnection.h"
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace karvo::linux_desktop::wayland {
+
+namespace {
+
+// A compositor answers within milliseconds; past this it is taken as hung.
+constexpr std::chrono::milliseconds compositorTimeout{2000};
+// A client that holds the clipboard writes each format within this, or it is not read.
+constexpr std::chrono::milliseconds formatReadTimeout{2000};
+// Chromium reads a pasted value twice, 10-50 ms apart (once for the page's paste event,
+// once to insert it); replacing the offer between the two reads pastes the new one.
+constexpr std::chrono::milliseconds readsQuietAfter{100};
+// text() reads no more than this.
+constexpr std::size_t textLimitBytes = 16 * 1024 * 1024;
+
+// Clipboard managers (KDE's and others) skip offers carrying this hint.
+const std::string secretHint = "x-kde-passwordManagerHint";
+
+// Text as clients ask for it, most wanted first; we offer ours in every one (UTF-8).
+const std::array<std::string, 5> textTypes{"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT",
+                                           "STRING"};
+
+} // namespace
+
+struct DataControlClipboard::Offer {
+    explicit Offer(std::vector<ClipboardFormat> offered) : formats(std::move(offered)) {}
+
+    const std::vector<ClipboardFormat> formats;
+    DataControlDevice::SourceId source = 0; // event thread
+
+    std::mutex mutex;
+    std::condition_variable takenChanged;
+    bool taken = false;
+    bool cancelled = false;
+    std::optional<std::chrono::steady_clock::time_point> lastRead;
+
+    void markTaken() {
+        std::lock_guard lock(mutex);
+        taken = true;
+        lastRead = std::chrono::steady_clock::now();
+        takenChanged.notify_all();
+    }
+    void markCancelled() {
+        std::lock_guard lock(mutex);
+        cancelled = true;
+    }
+    bool isCancelled() {
+        std::lock_guard lock(mutex);
+        return cancelled;
+    }
+    // The moment the browser is taken to be done with this offer; none when it never read it.
+    std::optional<std::chrono::steady_clock::time_point> readsDoneAt() {
+        std::lock_guard lock(mutex);
+        if (!lastRead)
+            return std::nullopt;
+        return *lastRead + readsQuietAfter;
+    }
+};
+
+// Serves our offers to readers; event thread only.
+class DataControlClipboard::DeviceEvents final : public DataControlDevice::Events {
+public:
+    explicit DeviceEvents(WaylandConnection& connection) : connection_(connection) {}
+
+    // Our offers the compositor still holds, by source.
+    std::map<DataControlDevice::SourceId, std::shared_ptr<Offer>> live;
+
+    void sourceSend(DataControlDevice::SourceId source, const std::string& mimeType, int fd) override {
+        const auto found = live.find(source);
+        if (found == live.end()) {
+            close(fd);
+            return;
+        }
+        const std::shared_ptr<Offer>& offer = found->second;
+        for (const ClipboardFormat& format : offer->formats) {
+            if (format.type != mimeType)
+                continue;
+            // A clipboard manager asking whether to keep it is not a paste.
+            if (mimeType != secretHint)
+                offer->markTaken();
+            writePipe(connection_, fd, std::shared_ptr<const std::string>(offer, &format.data));
+            return;
+        }
+        close(fd);
+    }
+
+    void sourceCancelled(DataControlDevice::SourceId source) override {
+        const auto found = live.find(source);
+        if (found == live.end())
+            return;
+        found->second->markCancelled();
+        live.erase(found);
+    }
+
+private:
+    WaylandConnection& connection_;
+};
+
+std::unique_ptr<DataControlClipboard>
+DataControlClipboard::create(std::shared_ptr<WaylandConnection> connection) {
+    if (!connection)
+        return nullptr;
+    std::unique_ptr<DataControlClipboard> clipboard(new DataControlClipboard(std::move(connection)));
+    bool made = false;
+    // The sync brings the selection the compositor announces on binding.
+    const bool synced = clipboard->connection_->callAndSync(
+        [&] {
+            clipboard->device_ = DataControlDevice::create(*clipboard->connection_, *clipboard->events_);
+            made = clipboard->device_ != nullptr;
+        },
+        compositorTimeout);
+    if (!made || !synced)
+        return nullptr;
+    return clipboard;
+}
+
+DataControlClipboard::DataControlClipboard(std::shared_ptr<WaylandConnection> connection)
+    : connection_(std::move(connection)), events_(std::make_unique<DeviceEvents>(*connection_)) {}
+
+DataControlClipboard::~DataControlClipboard() {
+    connection_->callAndSync(
+        [this] {
+            device_.reset();
+            events_->live.clear();
+        },
+        compositorTimeout);
+}
+
+std::shared_ptr<DataControlClipboard::Offer> DataControlClipboard::ownSelection() {
+    if (!connection_->callAndSync([] {}, compositorTimeout))
+        return nullptr;
+    std::lock_guard lock(mutex_);
+    if (current_ && !current_->isCancelled())
+        return current_;
+    return nullptr;
+}
+
+std::optional<ClipboardItem> DataControlClipboard::readSelection(const std::vector<std::string>& wanted,
+                                                                 bool firstOnly, std::size_t limitBytes) {
+    // A new selection while we read gives formats of two values: read again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        bool usable = false;
+        std::optional<std::vector<std::string>> offered;
+        std::uint64_t number = 0;
+        connection_->call([&] {
+            usable = device_ && device_->usable();
+            if (!usable)
+                return;
+            if (const auto* types = device_->selectionTypes())
+                offered = *types;
+            number = device_->selectionNumber();
+        });
+        if (!usable)
+            return std::nullopt;
+        if (!offered)
+            return ClipboardItem{};
+        std::vector<std::string> types;
+        if (wanted.empty()) {
+            types = *offered;
+        } else {
+            for (const std::string& type : wanted) {
+                if (std::find(offered->begin(), offered->end(), type) != offered->end())
+                    types.push_back(type);
+            }
+        }
+        if (firstOnly && types.size() > 1)
+            types.resize(1);
+
+        ClipboardItem item;
+        std::size_t total = 0;
+        bool replaced = false;
+        for (const std::string& type : types) {
+            int ends[2];
+            if (pipe2(ends, O_CLOEXEC) != 0)
+                return std::nullopt;
+            bool asked = false;
+            // The request carries a copy of the write end; ours closes so the end of the data shows.
+            connection_->call([&] { asked = device_ && device_->receive(number, type, ends[1]); });
+            close(ends[1]);
+            if (!asked) {
+                close(ends[0]);
+                replaced = true;
+                break;
+            }
+            auto bytes = readPipe(ends[0], limitBytes - total, formatReadTimeout);
+            if (!bytes)
+                return std::nullopt;
+            total += bytes->size();
+            item.formats.push_back({type, std::move(*bytes)});
+        }
+        // A source replaced meanwhile gives nothing or part of its data; by the end of a
+        // round trip its replacement has been announced.
+        if (!replaced) {
+            connection_->callAndSync([&] { replaced = !device_ || device_->selectionNumber() != number; },
+                                     compositorTimeout);
+        }
+        if (!replaced)
+            return item;
+    }
+    return std::nullopt;
+}
+
+void DataControlClipboard::awaitReadsDone() {
+    std::shared_ptr<Offer> offer;
+    {
+        std::lock_guard lock(mutex_);
+        offer = current_;
+    }
+    if (!offer)
+        return;
+    // WORKAROUND: the browser's second read of a pasted value must not take what replaces it.
+    // Each read moves the moment on.
+    while (auto doneAt = offer->readsDoneAt()) {
+        if (std::chrono::steady_clock::now() >= *doneAt)
+            return;
+        std::unique_lock lock(offer->mutex);
+        offer->takenChanged.wait_until(lock, *doneAt);
+    }
+}
+
+void DataControlClipboard::replaceOffer(std::vector<ClipboardFormat> formats) {
+    settlePaste(pasteTakenTimeout);
+    awaitReadsDone();
+    auto offer = formats.empty() ? nullptr : std::make_shared<Offer>(std::move(formats));
+    std::vector<std::string> types;
+    if (offer) {
+        for (const ClipboardFormat& format : offer->formats)
+            types.push_back(format.type);
+    }
+    // Returns once the compositor holds the new selection: a paste after it gets this value.
+    connection_->callAndSync(
+        [&] {
+            std::shared_ptr<Offer> previous;
+            {
+                std::lock_guard lock(mutex_);
+                previous = std::exchange(current_, offer);
+                pasteOwed_ = false;
+            }
+            if (!device_ || !device_->usable()) {
+                if (offer)
+                    offer->markCancelled();
+                return;
+            }
+            if (offer) {
+                offer->source = device_->offer(types);
+                events_->live.emplace(offer->source, offer);
+            } else {
+                device_->clearSelection();
+            }
+            // Only now: destroying the source that holds the selection would empty it.
+            if (previous && events_->live.erase(previous->source) > 0)
+                device_->destroySource(previous->source);
+        },
+        compositorTimeout);
+}
+
+std::optional<std::string> DataControlClipboard::text() {
+    if (auto own = ownSelection()) {
+        for (const std::string& type : textTypes) {
+            for (const ClipboardFormat& format : own->formats) {
+                if (format.type == type)
+                    return format.data;
+            }
+        }
+        return std::nullopt;
+    }
+    auto item =
+        readSelection(std::vector<std::string>(textTypes.begin(), textTypes.end()), true, textLimitBytes);
+    if (!item || item->formats.empty())
+        return std::nullopt;
+    return std::move(item->formats.front().data);
+}
+
+void DataControlClipboard::clear() { replaceOffer({}); }
+
+void DataControlClipboard::write(const std::string& text, PasteboardContent kind) {
+    std::vector<ClipboardFormat> formats;
+    for (const std::string& type : textTypes)
+        formats.push_back({type, text});
+    if (kind == PasteboardContent::transientValue)
+        formats.push_back({secretHint, "secret"});
+    replaceOffer(std::move(formats));
+}
+
+std::optional<ClipboardContents> DataControlClipboard::contents(std::size_t limitBytes) {
+    ClipboardContents result;
+    if (auto own = ownSelection()) {
+        std::size_t total = 0;
+        for (const ClipboardFormat& format : own->formats)
+            total += format.data.size();
+        if (total > limitBytes)
+            return std::nullopt;
+        result.push_back(ClipboardItem{own->formats});
+        return result;
+    }
+    auto item = readSelection({}, false, limitBytes);
+    if (!item)
+        return std::nullopt;
+    if (!item->formats.empty())
+        result.push_back(std::move(*item));
+    return result;
+}
+
+void DataControlClipboard::restore(const ClipboardContents& contents) {
+    // One item is all a Wayland selection holds; a second one (only macOS has several) cannot be offered.
+    if (contents.empty() || contents.front().formats.empty())
+        return clear();
+    std::vector<ClipboardFormat> formats = contents.front().formats;
+    // The teacher's own data is in a clipboard history already; do not record it twice.
+    const bool hinted = std::any_of(formats.begin(), formats.end(),
+                                    [](const ClipboardFormat& format) { return format.type == secretHint; });
+    if (!hinted)
+        formats.push_back({secretHint, "secret"});
+    replaceOffer(std::move(formats));
+}
+
+bool DataControlClipboard::stillOurs() { return ownSelection() != nullptr; }
+
+void DataControlClipboard::armPaste() {
+    std::shared_ptr<Offer> offer;
+    {
+        std::lock_guard lock(mutex_);
+        offer = current_;
+        pasteOwed_ = offer != nullptr;
+    }
+    if (!offer)
+        return;
+    std::lock_guard lock(offer->mutex);
+    offer->taken = false;
+}
+
+std::shared_ptr<DataControlClipboard::Offer> DataControlClipboard::owedOffer() {
+    std::lock_guard lock(mutex_);
+    if (!pasteOwed_)
+        return nullptr;
+    pasteOwed_ = false;
+    return current_;
+}
+
+void DataControlClipboard::settlePaste(std::chrono::milliseconds timeout) {
+    const std::shared_ptr<Offer> offer = owedOffer();
+    if (!offer)
+        return;
+    std::unique_lock lock(offer->mutex);
+    offer->takenChanged.wait_for(lock, timeout, [&] { return offer->taken; });
+}
+
+} // namespace karvo::linux_desktop::wayland

@@ -25,9 +25,6 @@ class WaylandConnection;
 // read, and an offer is replaced only once its reads have gone quiet, as on X11.
 class DataControlClipboard final : public ClipboardRoute {
 public:
-    // After Ctrl+V the browser asks for the clipboard 20-70 ms later; never wait much longer.
-    static constexpr std::chrono::milliseconds pasteTakenTimeout{500};
-
     // None when the compositor offers no data-control protocol or no seat.
     static std::unique_ptr<DataControlClipboard> create(std::shared_ptr<WaylandConnection> connection);
     ~DataControlClipboard() override;

@@ -4,6 +4,7 @@
 #
 #   tests/wayland/sway-session.sh BUILD_DIR              runs the tests labelled wayland in BUILD_DIR
 #   tests/wayland/sway-session.sh BUILD_DIR -- CMD ARGS  runs CMD inside the same session instead
+#                                                        (in the run folder: give absolute paths)
 #
 # sway refuses to run as root: run as root, the script creates the user karvo-wayland once
 # and runs everything as that user (BUILD_DIR's files must be readable by it; a directory
@@ -40,8 +41,15 @@ if [ "$(id -u)" -eq 0 ]; then
     useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
   fi
   as_user() { setpriv --reuid="$user" --regid="$user" --init-groups -- "$@"; }
-  # Directories the user must pass through to reach the build and this script.
+  # Directories the user must pass through to reach the build and this script get an ACL
+  # entry, put back exactly at the end (every extended entry dropped where there were none).
   granted=()
+  put_back() {
+    for entry in "${granted[@]}"; do
+      if [ "${entry%%:*}" = -b ]; then setfacl -b "${entry#*:}"; else setfacl -x "u:$user" "${entry#*:}"; fi
+    done
+  }
+  trap put_back EXIT
   for target in "$build" "$here"; do
     dir=$target
     path=()
@@ -50,23 +58,30 @@ if [ "$(id -u)" -eq 0 ]; then
       dir=$(dirname "$dir")
     done
     for dir in "${path[@]}"; do
-      if ! as_user test -x "$dir"; then
-        if ! command -v setfacl >/dev/null || getfacl -p "$dir" 2>/dev/null | grep -q "^user:$user:"; then
-          echo "wayland: $user cannot enter $dir" >&2
-          exit 1
-        fi
-        setfacl -m "u:$user:x" "$dir"
-        granted+=("$dir")
+      as_user test -x "$dir" && continue
+      if ! command -v setfacl >/dev/null || getfacl -p "$dir" 2>/dev/null | grep -q "^user:$user:"; then
+        echo "wayland: $user cannot enter $dir" >&2
+        exit 1
       fi
+      if [ -z "$(getfacl --skip-base -p "$dir" 2>/dev/null)" ]; then
+        granted+=("-b:$dir")
+      else
+        granted+=("-x:$dir")
+      fi
+      setfacl -m "u:$user:x" "$dir"
     done
   done
   if ! as_user test -r "$build/CTestTestfile.cmake"; then
     echo "wayland: $user cannot read $build" >&2
     exit 1
   fi
+  env -u TMPDIR setpriv --reuid="$user" --regid="$user" --init-groups -- "$here/sway-session.sh" "$@" &
+  session=$!
+  # Stopped, the session still takes itself down before the entries go.
+  trap 'kill -TERM "$session" 2>/dev/null' INT TERM
   status=0
-  env -u TMPDIR setpriv --reuid="$user" --regid="$user" --init-groups -- "$here/sway-session.sh" "$@" || status=$?
-  for dir in "${granted[@]}"; do setfacl -x "u:$user" "$dir"; done
+  wait "$session" || status=$?
+  while kill -0 "$session" 2>/dev/null; do wait "$session" || status=$?; done
   exit "$status"
 fi
 
@@ -178,9 +193,9 @@ mkdir -p "$run/ctest"
 printf 'subdirs("%s")\n' "$build" >"$run/ctest/CTestTestfile.cmake"
 
 export KARVO_WAYLAND_RUN_DIR=$run KARVO_WAYLAND_TOOLS=$here KARVO_WAYLAND_CTEST_DIR=$run/ctest
+[ ${#command[@]} -gt 0 ] || command=(ctest --test-dir "$run/ctest" -L wayland --output-on-failure --timeout 300)
 cd "$run"
-if [ ${#command[@]} -gt 0 ]; then
-  "${command[@]}"
-else
-  ctest --test-dir "$run/ctest" -L wayland --output-on-failure --timeout 300
-fi
+# In the background, so that a stop takes it down with the rest at once.
+"${command[@]}" &
+started+=($!)
+wait $!

@@ -242,6 +242,8 @@ TEST_F(WaylandSession, AnyThreadMayCall) {
     ASSERT_TRUE(ours && keyboard && reader);
     std::vector<std::thread> threads;
     std::atomic<int> wrong{0};
+    std::mutex wrongMutex;
+    std::vector<std::string> wrongReads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 15; ++i) {
@@ -249,8 +251,11 @@ TEST_F(WaylandSession, AnyThreadMayCall) {
                             PasteboardContent::transientValue);
                 keyboard->press(Key::tab);
                 const auto read = reader->text();
-                if (!read || read->rfind("value ", 0) != 0)
+                if (!read || read->rfind("value ", 0) != 0) {
                     ++wrong;
+                    std::lock_guard lock(wrongMutex);
+                    wrongReads.push_back(read ? "\"" + *read + "\"" : "none");
+                }
                 ours->stillOurs();
                 ours->contents(1 << 20);
             }
@@ -258,7 +263,7 @@ TEST_F(WaylandSession, AnyThreadMayCall) {
     }
     for (auto& thread : threads)
         thread.join();
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrong, 0) << ::testing::PrintToString(wrongReads);
     EXPECT_TRUE(ours->stillOurs());
 }
 

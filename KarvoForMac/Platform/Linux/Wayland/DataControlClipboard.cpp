@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <unistd.h>
-#include <utility>
 
 namespace karvo::linux_desktop::wayland {
 
@@ -241,10 +240,9 @@ void DataControlClipboard::replaceOffer(std::vector<ClipboardFormat> formats) {
     // Returns once the compositor holds the new selection: a paste after it gets this value.
     connection_->callAndSync(
         [&] {
-            std::shared_ptr<Offer> previous;
             {
                 std::lock_guard lock(mutex_);
-                previous = std::exchange(current_, offer);
+                current_ = offer;
                 pasteOwed_ = false;
             }
             if (!device_ || !device_->usable()) {
@@ -258,9 +256,8 @@ void DataControlClipboard::replaceOffer(std::vector<ClipboardFormat> formats) {
             } else {
                 device_->clearSelection();
             }
-            // Only now: destroying the source that holds the selection would empty it.
-            if (previous && events_->live.erase(previous->source) > 0)
-                device_->destroySource(previous->source);
+            // The previous source goes when the compositor cancels it: a read it forwarded
+            // before our change still gets the whole previous value, not nothing.
         },
         compositorTimeout);
 }

@@ -23,8 +23,9 @@
 #
 # The seat's keyboard: with no keyboard in the seat no window becomes active and the first
 # key sent is lost; and once the keyboard last used is destroyed, a client started after
-# gets the keyboard focus without a keymap (Chromium crashes on it). So a keyboard that has
-# pressed Shift stays in the seat for the whole session.
+# gets the keyboard focus without a keymap (Chromium crashes on it; sway 1.7 does not hand
+# the seat to a keyboard still there). So a keyboard that has pressed Shift stays in the
+# seat for the whole session, and each time a keyboard leaves, a new one presses Shift.
 set -euo pipefail
 
 user=karvo-wayland

@@ -56,6 +56,7 @@ public:
         inner_.restoreClipboardContents(contents);
     }
     bool clipboardStillOurs() override { return inner_.clipboardStillOurs(); }
+    Refusal textRefusal(const std::string& text) override { return inner_.textRefusal(text); }
     void sleepMicroseconds(std::uint32_t microseconds) override { inner_.sleepMicroseconds(microseconds); }
 
 protected:

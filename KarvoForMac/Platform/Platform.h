@@ -65,6 +65,10 @@ enum class Refusal {
     noAccessibilityBus,    // the accessibility service does not answer
     noKeyEvents,           // this session cannot take synthetic keys (no XTest)
     noWaylandKeyRoute,     // a Wayland desktop offering no way in for keys (no virtual keyboard, no portal)
+    portalMissing,         // keys must go through the desktop portal, and there is none
+    portalConsentAsked,    // the desktop's consent dialog is up: allow, then start again
+    portalConsentRefused,  // the teacher refused the dialog or left it unanswered
+    noClipboardForText,    // values are typed here (no clipboard we may hold), and this one cannot be
 };
 
 struct TrustAnswer {
@@ -161,6 +165,14 @@ public:
     // Whether the pasteboard still holds what this process wrote last: false once someone
     // else (the teacher) has copied since. A backend that cannot tell says true.
     virtual bool clipboardStillOurs() { return true; }
+
+    // Whether a value can be entered at all: none, or why not. A desktop that types values
+    // instead of pasting them types only some; the engine asks for every value before a run
+    // types anything. Any thread.
+    virtual Refusal textRefusal(const std::string& text) {
+        (void)text;
+        return Refusal::none;
+    }
 
     // The plain-text type of ClipboardContents as the text-only default gives it.
     static constexpr const char* textOnlyClipboardType = "text/plain;charset=utf-8";

@@ -30,6 +30,20 @@ QString refusal(Refusal reason) {
     case Refusal::noWaylandKeyRoute:
         return QStringLiteral("เดสก์ท็อป Wayland นี้ไม่ให้โปรแกรมส่งการกดแป้นพิมพ์ (ไม่มีแป้นพิมพ์เสมือนหรือ Remote Desktop "
                               "portal) จึงไม่กรอก กรุณาเข้าสู่ระบบแบบ X11 แล้วกดเริ่มกรอกใหม่");
+    case Refusal::portalMissing:
+        return QStringLiteral("ระบบนี้ไม่มีช่องทางให้โปรแกรมส่งแป้นพิมพ์ (xdg-desktop-portal ที่มี RemoteDesktop) "
+                              "จึงไม่กรอก กรุณาติดตั้ง xdg-desktop-portal กับ xdg-desktop-portal-gnome หรือ "
+                              "xdg-desktop-portal-kde แล้วออกจากระบบและเข้าใหม่");
+    case Refusal::portalConsentAsked:
+        return QStringLiteral("ระบบกำลังขออนุญาตให้โปรแกรมส่งแป้นพิมพ์ กรุณาเลือกอนุญาตการควบคุม (Allow remote "
+                              "interaction) แล้วกดแชร์ (Share) ในหน้าต่างที่ขึ้นมา จากนั้นคลิกช่องแรกในเบราว์เซอร์ "
+                              "แล้วกดเริ่มกรอกใหม่");
+    case Refusal::portalConsentRefused:
+        return QStringLiteral("ไม่ได้รับอนุญาตให้ส่งแป้นพิมพ์ (ถูกยกเลิกหรือไม่ได้ตอบ) จึงไม่กรอก "
+                              "กดเริ่มกรอกใหม่เพื่อขออนุญาตอีกครั้ง");
+    case Refusal::noClipboardForText:
+        return QStringLiteral("ระบบนี้ให้โปรแกรมใช้คลิปบอร์ดไม่ได้ จึงกรอกได้เฉพาะตัวเลข (เช่น 87.5, -3) "
+                              "โดยพิมพ์ทีละตัว");
     }
     return QStringLiteral("กรุณาอนุญาต Accessibility ใน System Settings > Privacy & Security");
 }
@@ -126,6 +140,13 @@ QString cellValueDiffers(std::int64_t copiedRow, std::int64_t cell, const std::s
     return valueDiffers(QStringLiteral("ช่องที่ ") + number(cell) + QStringLiteral(" ของแถวที่ ") +
                             number(copiedRow),
                         written, found);
+}
+
+QString textCannotBeEntered(std::int64_t copiedRow, std::int64_t cell, const std::string& value) {
+    return QStringLiteral("แถวที่ ") + number(copiedRow) + QStringLiteral(" ช่องที่ ") + number(cell) +
+           QStringLiteral(": \"") + QString::fromStdString(value) +
+           QStringLiteral("\" กรอกไม่ได้ เพราะระบบนี้ให้โปรแกรมใช้คลิปบอร์ดไม่ได้ จึงกรอกได้เฉพาะตัวเลข "
+                          "(เช่น 87.5, -3) จึงยังไม่กรอกช่องใดเลย");
 }
 
 QString stopKeyHint() { return QStringLiteral("กด Esc เพื่อหยุด"); }

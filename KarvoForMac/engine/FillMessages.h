@@ -40,6 +40,9 @@ QString tableValueDiffers(std::int64_t heading, std::int64_t copiedRow, const st
 QString cellValueDiffers(std::int64_t copiedRow, std::int64_t cell, const std::string& written,
                          const std::string& found);
 
+// A value this desktop cannot enter (found before anything is typed).
+QString textCannotBeEntered(std::int64_t copiedRow, std::int64_t cell, const std::string& value);
+
 // Shown beside the progress while a run is active.
 QString stopKeyHint();
 

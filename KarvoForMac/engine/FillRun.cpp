@@ -25,6 +25,9 @@ std::optional<QString> FillRun::drive(int& unreadable) {
     RunGuard guard(ticket_.desktop(), [this] { return ticket_.isRunning(); });
     if (auto refused = guard.takeTarget())
         return ticket_.isRunning() ? refused : std::nullopt; // a stop meanwhile keeps its own message
+    // Asked once the target is known (the desktop's way in may depend on it), before any key.
+    if (auto refused = valueRefused())
+        return refused;
 
     std::optional<BrowserPage> page;
     if (mode_ != PageMode::sequential)
@@ -66,6 +69,21 @@ std::optional<QString> FillRun::drive(int& unreadable) {
     }();
     unreadable = readBack.unreadable();
     return outcome;
+}
+
+std::optional<QString> FillRun::valueRefused() {
+    if (clear_)
+        return std::nullopt; // a clear types nothing
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        const Row cells = rows_[row];
+        for (std::size_t cell = 0; cell < cells.size(); ++cell) {
+            const std::string value(cells[cell]);
+            if (ticket_.desktop().textRefusal(value) != Refusal::none)
+                return messages::textCannotBeEntered(static_cast<std::int64_t>(row) + 1,
+                                                     static_cast<std::int64_t>(cell) + 1, value);
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace karvo

@@ -32,6 +32,8 @@ signals:
 private:
     // A failure message, or none; `unreadable` counts the values that could not be read back.
     std::optional<QString> drive(int& unreadable);
+    // The first value the desktop cannot enter, as a message; none when it can enter all.
+    std::optional<QString> valueRefused();
 
     RunTicket ticket_;
     Rows rows_;

@@ -57,6 +57,16 @@ void SimDesktop::setTrusted(bool trusted, Refusal refusal) {
     refusal_ = refusal;
 }
 
+void SimDesktop::setEnterable(std::function<bool(const std::string&)> enterable) {
+    std::lock_guard held(mutex_);
+    enterable_ = std::move(enterable);
+}
+
+Refusal SimDesktop::textRefusal(const std::string& text) {
+    std::lock_guard held(mutex_);
+    return !enterable_ || enterable_(text) ? Refusal::none : Refusal::noClipboardForText;
+}
+
 void SimDesktop::setFrontmost(bool present) {
     std::lock_guard held(mutex_);
     frontmost_ = present;

@@ -23,6 +23,9 @@ public:
 
     // --- settings -------------------------------------------------------------------
     void setTrusted(bool trusted, Refusal refusal = Refusal::notTrusted);
+    // Values the desktop cannot enter (a desktop that types instead of pasting): every one
+    // `enterable` rejects is refused with noClipboardForText. By default all are entered.
+    void setEnterable(std::function<bool(const std::string&)> enterable);
     // The frontmost application as accessibility finds it (absent: none readable).
     void setFrontmost(bool present);
     // The window keys go to (the run guard's view); by default a browser window, pid 4242.
@@ -108,6 +111,7 @@ public:
     std::optional<ClipboardContents> clipboardContents(std::size_t limitBytes) override;
     void restoreClipboardContents(const ClipboardContents& contents) override;
     bool clipboardStillOurs() override;
+    Refusal textRefusal(const std::string& text) override;
     void sleepMicroseconds(std::uint32_t microseconds) override;
 
 private:
@@ -124,6 +128,7 @@ private:
     SimPage page_;
     bool trusted_ = true;
     Refusal refusal_ = Refusal::notTrusted;
+    std::function<bool(const std::string&)> enterable_;
     bool frontmost_ = true;
     std::optional<FrontWindow> frontWindow_ = browserWindow();
     int keysPressed_ = 0;

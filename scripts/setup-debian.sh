@@ -33,6 +33,9 @@ test_packages=(
   xvfb xauth dbus-x11 x11-utils xdotool chromium imagemagick python3
   # the Wayland test bed: headless sway, its seat keyboard, the other clipboard client, ACLs
   sway wtype wl-clipboard acl qt6-wayland
+  # the portal test bed: headless mutter, the desktop portal with its GNOME backend, and
+  # AT-SPI from Python to answer the portal's consent dialog
+  mutter xdg-desktop-portal xdg-desktop-portal-gnome python3-gi gir1.2-atspi-2.0
 )
 
 case $set_name in

@@ -32,5 +32,6 @@ scripts/fuzz.sh 15
 echo "== end to end"
 tests/e2e/run-e2e.sh "$root/build/ci"
 
-echo "== Wayland (headless sway)"
+# The portal route's case (label wayland) brings up its own headless mutter from inside.
+echo "== Wayland (headless sway; headless mutter for the portal)"
 tests/wayland/sway-session.sh "$root/build/ci"

@@ -94,7 +94,8 @@ TEST(LinuxRouteChoice, XWindowsTakeXTestAndWaylandWindowsTheCompositorsKeys) {
         KeyRouteKind route;
         bool frontFromX;
     };
-    // Fields: wayland session, X window in front, XTest, virtual keyboard, portal.
+    // Fields: wayland session, X window in front, XTest, virtual keyboard, portal, a clipboard
+    // we may hold (by default yes).
     const Case cases[] = {
         {"X11 session", {false, true, true, false, false}, x11, true},
         {"X11 session, no window named in front", {false, false, true, false, false}, x11, true},
@@ -114,6 +115,22 @@ TEST(LinuxRouteChoice, XWindowsTakeXTestAndWaylandWindowsTheCompositorsKeys) {
          virtualKeyboard,
          false},
         {"Wayland with neither", {true, false, true, false, false}, none, false},
+        {"GNOME without a clipboard we may hold: the portal types into native windows",
+         {true, false, true, false, true, false},
+         portal,
+         false},
+        {"... and into Xwayland ones, where Ctrl+V would paste the teacher's copy",
+         {true, true, true, false, true, false},
+         portal,
+         true},
+        {"no clipboard, no portal: Xwayland keeps XTest (the read-back stops a wrong paste)",
+         {true, true, true, false, false, false},
+         x11,
+         true},
+        {"no clipboard on sway: the virtual keyboard still",
+         {true, false, true, true, true, false},
+         virtualKeyboard,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,9 +2,12 @@
 // the teacher would answer it, then values typed into Chromium running as a native Wayland
 // client. Runs inside tests/wayland-portal/mutter-session.sh.
 #include "AtspiLoop.h"
+#include "AutofillManager.h"
 #include "ChromiumPage.h"
 #include "E2eMain.h"
 #include "E2eSession.h"
+#include "FillMessages.h"
+#include "LinuxPlatform.h"
 #include "PortalKeyboard.h"
 #include "RemoteDesktopPortal.h"
 #include "TypedValueRoute.h"
@@ -160,6 +163,73 @@ TEST(PortalRoute, RefusedConsentIsToldOnceAndTheNextRunAsksAgain) {
     ASSERT_TRUE(accept.given());
     ASSERT_TRUE(E2eSession::waitUntil([&] { return portal.state() == State::ready; }, 20s));
     EXPECT_EQ(portal.consent(false), Refusal::none);
+}
+
+// The application's engine and Linux backend, as the window drives them: on mutter there is
+// no data-control, so values are typed through the portal.
+TEST(PortalRoute, RunsOfTheApplicationTypeEachValueIntoItsField) {
+    if (!inTestBed())
+        GTEST_SKIP() << "runs inside tests/wayland-portal/mutter-session.sh";
+    LinuxPlatform platform;
+    AutofillManager engine(platform);
+    engine.setStartDelaySeconds(0);
+    int finished = 0;
+    QObject::connect(&engine, &AutofillManager::runFinished, [&] { ++finished; });
+    ChromiumPage page(platform.atspiLoop());
+    ASSERT_TRUE(
+        page.open(E2eSession::siteUrl(QStringLiteral("table.html?kind=characteristics&rows=3&ticked=1,2,5")),
+                  "ประเมินคุณลักษณะ", 30));
+
+    // The first start asks for consent and runs nothing.
+    {
+        DialogAnswer answer(/*refuse=*/false);
+        engine.startAutofill(QStringLiteral("1\t2\t3"), PageMode::scoreTable, false);
+        EXPECT_FALSE(engine.isRunning());
+        EXPECT_EQ(engine.lastMessage(), messages::refusal(Refusal::portalConsentAsked));
+        ASSERT_TRUE(answer.given());
+    }
+    const auto fill = [&](const QString& copied, const std::string& firstField, PageMode mode) {
+        const int before = finished;
+        EXPECT_TRUE(page.focus(firstField));
+        engine.startAutofill(copied, mode, false);
+        EXPECT_TRUE(engine.isRunning()) << engine.lastMessage().toStdString();
+        EXPECT_TRUE(E2eSession::waitUntil([&] { return finished > before; }, 60s));
+        return engine.lastMessage().toStdString();
+    };
+    // Consent given: the teacher clicks the first field again and starts again.
+    ASSERT_TRUE(E2eSession::waitUntil([&] { return platform.checkTrust(false).trusted; }, 20s));
+
+    // A value that cannot be typed stops the run before its first key.
+    EXPECT_EQ(fill(QStringLiteral("3\t\u0e02\u0e32\u0e14\t1"), input(2, 1), PageMode::scoreTable),
+              messages::textCannotBeEntered(1, 2, "\u0e02\u0e32\u0e14").toStdString());
+    std::map<std::string, std::string> filled;
+    for (const auto& [id, text] : page.inputValues())
+        if (!text.empty())
+            filled[id] = text;
+    EXPECT_TRUE(filled.empty());
+
+    // The overview's road: two copied rows onto headings 1, 2 and 5 (scores of 0 to 3).
+    EXPECT_EQ(fill(QStringLiteral("3\t2\t1\r\n2\t3\t0\r\n"), input(2, 1), PageMode::scoreTable), "เสร็จสิ้น");
+    std::map<std::string, std::string> expected = {
+        {input(2, 1), "3"}, {input(2, 2), "2"}, {input(2, 5), "1"},
+        {input(3, 1), "2"}, {input(3, 2), "3"}, {input(3, 5), "0"},
+    };
+    filled.clear();
+    for (const auto& [id, text] : page.inputValues())
+        if (!text.empty())
+            filled[id] = text;
+    EXPECT_EQ(filled, expected);
+
+    // An ordinary form takes signs, periods and exponents too; a value already there is replaced.
+    ASSERT_TRUE(page.open(E2eSession::siteUrl(QStringLiteral("form.html")), "แบบบันทึกข้อมูลนักเรียน", 9));
+    EXPECT_EQ(fill(QStringLiteral("87.5\t-3\t1e3\n+2\t.5\t10"), "r1c1", PageMode::sequential), "เสร็จสิ้น");
+    expected = {{"r1c1", "87.5"}, {"r1c2", "-3"}, {"r1c3", "1e3"},
+                {"r2c1", "+2"},   {"r2c2", ".5"}, {"r2c3", "10"}};
+    filled.clear();
+    for (const auto& [id, text] : page.inputValues())
+        if (!text.empty())
+            filled[id] = text;
+    EXPECT_EQ(filled, expected);
 }
 
 } // namespace

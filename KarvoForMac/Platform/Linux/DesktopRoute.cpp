@@ -5,6 +5,8 @@ namespace karvo::linux_desktop {
 bool frontWindowFromX(const RouteFacts& facts) { return !facts.waylandSession || facts.xWindowInFront; }
 
 KeyRouteKind chooseKeyRoute(const RouteFacts& facts) {
+    if (facts.waylandSession && !facts.clipboard && facts.portal && !facts.virtualKeyboard)
+        return KeyRouteKind::portal;
     if (frontWindowFromX(facts))
         return facts.xTest ? KeyRouteKind::x11 : KeyRouteKind::none;
     if (facts.virtualKeyboard)

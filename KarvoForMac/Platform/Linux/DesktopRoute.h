@@ -19,11 +19,16 @@ struct RouteFacts {
     bool xTest = false;
     bool virtualKeyboard = false;
     bool portal = false;
+    // A clipboard this process may hold while another window has the keyboard (X's, or the
+    // compositor's data-control). Without one a paste key pastes the teacher's own copy, so
+    // values are typed through the portal instead, into X windows too.
+    bool clipboard = true;
 };
 
 // The key route for the window in front: X11 for X windows (Xwayland too), else the
 // compositor's virtual keyboard, else the portal. The virtual keyboard wins over the
-// portal: it asks the user nothing.
+// portal: it asks the user nothing. In a Wayland session without a clipboard we may hold,
+// the portal (which types values) serves every window.
 KeyRouteKind chooseKeyRoute(const RouteFacts& facts);
 
 // Whether the window in front is read from X (_NET_ACTIVE_WINDOW) rather than from the

@@ -7,9 +7,16 @@
 #include "AtspiReads.h"
 #include "AtspiTree.h"
 #include "FocusTracker.h"
+#include "PortalKeyboard.h"
+#include "PortalKeys.h"
+#include "RemoteDesktopPortal.h"
 #include "SessionKind.h"
 #include "StopKeyWatcher.h"
+#include "TypedValueRoute.h"
 #include "X11Desktop.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cerrno>
 #include <cstdlib>
@@ -30,6 +37,7 @@ LinuxPlatform::LinuxPlatform()
       x11_(X11Desktop::open()), stopKey_(std::make_unique<StopKeyWatcher>()) {
     if (waylandClipboard_)
         clipboard_ = waylandClipboard_.get();
+    startPortal();
     // Until a run looks at the window in front: the session's own route.
     keys_ = waylandKeys_ ? waylandKeys_.get() : x11_.get();
     loop_->post([this] {
@@ -39,6 +47,23 @@ LinuxPlatform::LinuxPlatform()
         if (waylandSession_)
             activeWindow_ = std::make_unique<ActiveWindowTracker>();
     });
+}
+
+void LinuxPlatform::startPortal() {
+    // The portal's answers arrive through the main thread's event loop. Where the compositor
+    // has a virtual keyboard, the portal is never used: it is not even started.
+    if (!waylandSession_ || waylandKeys_ || !QCoreApplication::instance())
+        return;
+    portal_ = std::make_unique<portal::RemoteDesktopPortal>();
+    portalPresent_ = portal_->version().has_value();
+    portalKeys_ = std::make_unique<portal::PortalKeyboard>(*portal_);
+    // Qt on X (Xwayland) holds the X selection, which the compositor hands to Wayland
+    // clients; Qt on Wayland cannot offer a selection while another window has the keyboard.
+    clipboardHeld_ = waylandClipboard_ || QGuiApplication::platformName() == QStringLiteral("xcb");
+    if (!clipboardHeld_ && portalPresent_) {
+        typedValues_ = std::make_unique<portal::TypedValueRoute>(*portalKeys_, &xClipboard_);
+        clipboard_ = typedValues_.get();
+    }
 }
 
 LinuxPlatform::~LinuxPlatform() {
@@ -56,6 +81,8 @@ RouteFacts LinuxPlatform::sessionFacts() const {
     facts.waylandSession = waylandSession_;
     facts.xTest = x11_ && x11_->hasXTest();
     facts.virtualKeyboard = waylandKeys_ != nullptr;
+    facts.portal = portalPresent_;
+    facts.clipboard = clipboardHeld_;
     return facts;
 }
 
@@ -66,6 +93,7 @@ KeyRoute* LinuxPlatform::keysFor(KeyRouteKind route) const {
     case KeyRouteKind::virtualKeyboard:
         return waylandKeys_.get();
     case KeyRouteKind::portal:
+        return typedValues_ ? static_cast<KeyRoute*>(typedValues_.get()) : portalKeys_.get();
     case KeyRouteKind::none:
         break;
     }
@@ -90,6 +118,12 @@ TrustAnswer LinuxPlatform::checkTrust(bool prompt) {
     }
     if (!loop_->initialised())
         return {false, Refusal::noAccessibilityBus};
+    // Where the portal carries the keys, the desktop asks the teacher first (once a session,
+    // or once for good where the portal keeps consent). The dialog never blocks this call.
+    if (portal_ && facts.waylandSession && !facts.virtualKeyboard && facts.portal) {
+        if (const Refusal consent = portal_->consent(prompt); consent != Refusal::none)
+            return {false, consent};
+    }
     return {true, Refusal::none};
 }
 
@@ -353,6 +387,14 @@ void LinuxPlatform::restoreClipboardContents(const ClipboardContents& contents) 
 }
 
 bool LinuxPlatform::clipboardStillOurs() { return clipboard_->stillOurs(); }
+
+Refusal LinuxPlatform::textRefusal(const std::string& text) {
+    // keys_ is the route the run took at its look at the window in front.
+    const KeyRoute* keys = keys_;
+    if (typedValues_ && keys == typedValues_.get() && !portal::canTypeInsteadOfPaste(text))
+        return Refusal::noClipboardForText;
+    return Refusal::none;
+}
 
 void LinuxPlatform::writePasteboardString(const std::string& text, PasteboardContent kind) {
     clipboard_->write(text, kind);

@@ -17,6 +17,12 @@ typedef struct _AtspiAccessible AtspiAccessible;
 
 namespace karvo::linux_desktop {
 
+namespace portal {
+class PortalKeyboard;
+class RemoteDesktopPortal;
+class TypedValueRoute;
+} // namespace portal
+
 class ActiveWindowTracker;
 class AtspiLoop;
 class FocusTracker;
@@ -61,6 +67,8 @@ public:
     std::optional<ClipboardContents> clipboardContents(std::size_t limitBytes) override;
     void restoreClipboardContents(const ClipboardContents& contents) override;
     bool clipboardStillOurs() override;
+    // Where values are typed instead of pasted, only those the typing rule lets through.
+    Refusal textRefusal(const std::string& text) override;
     void sleepMicroseconds(std::uint32_t microseconds) override;
 
     // The thread all AT-SPI work of this process must run on (tools and tests use it too).
@@ -76,6 +84,7 @@ private:
     };
     Front readFront();
     RouteFacts sessionFacts() const;
+    void startPortal();
     KeyRoute* keysFor(KeyRouteKind route) const;
     AXElement applicationForProcess(std::int64_t pid);
     GRef<AtspiAccessible> focusedObjectIn(AtspiAccessible* app);
@@ -89,6 +98,13 @@ private:
     std::unique_ptr<StopKeyWatcher> stopKey_;
     XClipboard xClipboard_;
     std::unique_ptr<ClipboardRoute> waylandClipboard_;
+    // The desktop portal (GNOME, KDE): its session lives on the main thread; its keys go
+    // from any thread. typedValues_ exists where no clipboard of ours can carry a value.
+    std::unique_ptr<portal::RemoteDesktopPortal> portal_;
+    std::unique_ptr<portal::PortalKeyboard> portalKeys_;
+    std::unique_ptr<portal::TypedValueRoute> typedValues_;
+    bool portalPresent_ = false;
+    bool clipboardHeld_ = true;
     // Where keys go: the route of the window in front at the last look (the run guard looks
     // before every key). Null: none of ours reaches it.
     std::atomic<KeyRoute*> keys_{nullptr};

@@ -60,7 +60,9 @@ def find_dialog():
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
-        if app is None:
+        # The dialog is the portal backend's own window (xdg-desktop-portal-gnome, -kde).
+        # Walking every application would walk a browser's whole page on each try.
+        if app is None or "portal" not in name(app):
             continue
         for node in walk(app):
             if role(node) == Atspi.Role.CHECK_BOX and "remote interaction" in name(node).lower():

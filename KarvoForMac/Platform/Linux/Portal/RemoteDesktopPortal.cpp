@@ -25,6 +25,14 @@ constexpr int notifyTimeoutMs = 2000;
 // Reading the version may start the portal (D-Bus activation) once.
 constexpr int versionTimeoutMs = 3000;
 constexpr std::uint32_t leftShift = 42;
+constexpr int closeTimeoutMs = 1000;
+
+// Request and session paths are made of the bus name and the token: tokens stay unique in
+// the process, whichever of its portal objects asks.
+QString nextToken(const char* kind) {
+    static std::atomic<std::uint64_t> count{0};
+    return QStringLiteral("karvo_%1_%2").arg(QString::fromLatin1(kind)).arg(++count);
+}
 
 } // namespace
 
@@ -34,7 +42,7 @@ RemoteDesktopPortal::RemoteDesktopPortal(QDBusConnection bus, QObject* parent)
     connect(&requestTimer_, &QTimer::timeout, this, [this] { finishRequest(responseOther, {}); });
 }
 
-RemoteDesktopPortal::~RemoteDesktopPortal() { close(); }
+RemoteDesktopPortal::~RemoteDesktopPortal() { end(/*wait=*/true); }
 
 std::optional<std::uint32_t> RemoteDesktopPortal::version() {
     if (versionRead_)
@@ -90,7 +98,7 @@ void RemoteDesktopPortal::ask() {
         return;
     }
     setState(State::asking);
-    const QString token = QStringLiteral("karvo_session_%1").arg(++tokens_);
+    const QString token = nextToken("session");
     request(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), token}},
             stepTimeout, [this](uint response, const QVariantMap& results) {
                 const QString session = results.value(QStringLiteral("session_handle")).toString();
@@ -159,7 +167,7 @@ void RemoteDesktopPortal::request(const QString& method, QList<QVariant> argumen
                                   std::chrono::milliseconds timeout, Answer then) {
     // The Request's path follows from our bus name and the token; listening before the call
     // keeps a quick answer from going unheard.
-    const QString token = QStringLiteral("karvo_%1").arg(++tokens_);
+    const QString token = nextToken("request");
     QString sender = bus_.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     requestPath_ = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
@@ -210,7 +218,7 @@ void RemoteDesktopPortal::finishRequest(uint response, const QVariantMap& result
         answer(response, results);
 }
 
-void RemoteDesktopPortal::dropSession() {
+void RemoteDesktopPortal::dropSession(bool wait) {
     QString session;
     {
         std::lock_guard lock(sessionMutex_);
@@ -220,8 +228,12 @@ void RemoteDesktopPortal::dropSession() {
         return;
     bus_.disconnect(service, session, sessionInterface, QStringLiteral("Closed"), this,
                     SLOT(onSessionClosed(QDBusMessage)));
-    bus_.asyncCall(
-        QDBusMessage::createMethodCall(service, session, sessionInterface, QStringLiteral("Close")));
+    const QDBusMessage closeCall =
+        QDBusMessage::createMethodCall(service, session, sessionInterface, QStringLiteral("Close"));
+    if (wait)
+        bus_.call(closeCall, QDBus::Block, closeTimeoutMs);
+    else
+        bus_.asyncCall(closeCall);
 }
 
 void RemoteDesktopPortal::onSessionClosed(const QDBusMessage& signal) {
@@ -238,7 +250,9 @@ void RemoteDesktopPortal::onSessionClosed(const QDBusMessage& signal) {
     setState(State::idle);
 }
 
-void RemoteDesktopPortal::close() {
+void RemoteDesktopPortal::close() { end(/*wait=*/false); }
+
+void RemoteDesktopPortal::end(bool wait) {
     if (!requestPath_.isEmpty()) {
         requestTimer_.stop();
         bus_.disconnect(service, requestPath_, requestInterface, QStringLiteral("Response"), this,
@@ -246,7 +260,7 @@ void RemoteDesktopPortal::close() {
         requestPath_.clear();
         answer_ = nullptr;
     }
-    dropSession();
+    dropSession(wait);
     if (state() == State::ready || state() == State::asking)
         setState(State::idle);
 }

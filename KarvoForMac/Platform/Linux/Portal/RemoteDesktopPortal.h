@@ -88,7 +88,10 @@ private:
     void selectDevices();
     void start();
     void setState(State state);
-    void dropSession();
+    // Closes the session with the portal; waits for the portal only when asked to (the
+    // process may be about to end, and an unsent Close leaves the session to the portal).
+    void dropSession(bool wait = false);
+    void end(bool wait);
     bool notify(const char* method, std::uint32_t value, bool pressed);
 
     QDBusConnection bus_;
@@ -100,7 +103,6 @@ private:
     QString requestPath_;
     Answer answer_;
     QTimer requestTimer_;
-    std::uint64_t tokens_ = 0;
 
     mutable std::mutex sessionMutex_;
     QString session_; // the session's object path once created

@@ -81,7 +81,7 @@ if [ "${1:-}" = "--" ]; then
 fi
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/karvo-portal.XXXXXX")
-started=() # pids in start order
+started=() # pids (or -pgid for process groups) in start order
 
 teardown() {
   local status=$?
@@ -94,6 +94,12 @@ teardown() {
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL -- "${started[i]}" 2>/dev/null
   done
+  # A service the bus started may have mounted a file system here (the document portal,
+  # on runtime/doc) and been killed before taking it away.
+  local mounted
+  while read -r mounted; do
+    fusermount3 -u -z "$mounted" 2>/dev/null || fusermount -u -z "$mounted" 2>/dev/null
+  done < <(awk -v run="$run/" 'index($5, run) == 1 { print $5 }' /proc/self/mountinfo)
   if [ "$status" -ne 0 ]; then
     echo "portal: logs kept in $run" >&2
   else
@@ -128,16 +134,17 @@ export QT_QPA_PLATFORM=wayland QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_
 # Settings in memory: nothing of the machine's desktop settings, nothing left behind.
 export GSETTINGS_BACKEND=memory
 
-# Private session bus.
-dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$run/bus-address" >"$run/dbus.log" 2>&1 &
-started+=($!)
+# Private session bus, in its own process group with the services it starts on demand
+# (mutter asks for gvfs, the portal for its document store).
+setsid dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$run/bus-address" >"$run/dbus.log" 2>&1 &
+started+=("-$!")
 wait_for "the session bus" 100 test -s "$run/bus-address"
 DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$run/bus-address")
 export DBUS_SESSION_BUS_ADDRESS
 
 # Accessibility bus, with the switch on before any client starts.
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$run/a11y-bus.log" 2>&1 &
-started+=($!)
+setsid /usr/libexec/at-spi-bus-launcher --launch-immediately >"$run/a11y-bus.log" 2>&1 &
+started+=("-$!")
 wait_for "the accessibility bus" 100 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
   string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null

@@ -37,6 +37,7 @@ LinuxPlatform::LinuxPlatform()
       x11_(X11Desktop::open()), stopKey_(std::make_unique<StopKeyWatcher>()) {
     if (waylandClipboard_)
         clipboard_ = waylandClipboard_.get();
+    // After the compositor's own routes: the portal stands in only for what they lack.
     startPortal();
     // Until a run looks at the window in front: the session's own route.
     keys_ = waylandKeys_ ? waylandKeys_.get() : x11_.get();

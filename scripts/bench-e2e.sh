@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end figures on a real Chromium (figures, not pass/fail):
-#   scripts/bench-e2e.sh [BUILD_DIR]     (default build/ci; built by scripts/test.sh)
+#   scripts/bench-e2e.sh [--wayland] [BUILD_DIR]     (default build/ci; built by scripts/test.sh)
+# On X11 (Xvfb) by default; with --wayland on headless sway, Chromium a native Wayland
+# client, keys through the virtual keyboard and values through data-control, to compare.
 # A 40-row x 10-heading characteristics page filled at the field delay's slider minimum
 # (0.05 s): the run's time, the sum of the pauses the run must take, the overhead ratio
 # (time - pauses) / pauses, and whether every value landed in its own field; then the
@@ -8,6 +10,11 @@
 # check (the window in front, compared with the run's own; made before every key).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+wayland=false
+if [ "${1:-}" = "--wayland" ]; then
+  wayland=true
+  shift
+fi
 build=${1:-build/ci}
 tool=$build/tests/e2e/karvo-fill-once
 if [ ! -x "$tool" ]; then
@@ -16,7 +23,7 @@ if [ ! -x "$tool" ]; then
 fi
 tool=$(cd "$(dirname "$tool")" && pwd)/karvo-fill-once
 
-tests/e2e/run-e2e.sh "$build" -- bash -c '
+bench='
   set -euo pipefail
   tool=$1
   data=$KARVO_E2E_RUN_DIR/scores.txt
@@ -37,4 +44,11 @@ tests/e2e/run-e2e.sh "$build" -- bash -c '
   "$tool" --open "$url" --title "คุณลักษณะอันพึงประสงค์" --focus "$start" --probe 100 |
     sed -e "s/^focus_check_ms=.*/& (goal <= 2)/" -e "s/^heading_read_ms=.*/& (goal <= 50)/" \
         -e "s/^guard_check_ms=.*/& (goal <= 0.5)/"
-' bench "$tool"
+'
+if $wayland; then
+  echo "desktop=sway (Wayland)"
+  tests/wayland/sway-session.sh "$build" -- "$PWD/tests/e2e/wayland-e2e.sh" bash -c "$bench" bench "$tool"
+else
+  echo "desktop=Xvfb (X11)"
+  tests/e2e/run-e2e.sh "$build" -- bash -c "$bench" bench "$tool"
+fi

@@ -7,6 +7,7 @@
 #include "FillMessages.h"
 #include "FillRunner.h"
 #include "LinuxPlatform.h"
+#include "PageExpectations.h"
 #include "SecondBrowser.h"
 
 #include <gtest/gtest.h>
@@ -26,42 +27,6 @@ namespace {
 
 linux_desktop::LinuxPlatform* platform = nullptr;
 std::map<std::string, std::unique_ptr<FillRunner>> runners;
-
-const QString done = QStringLiteral("เสร็จสิ้น");
-const QString clearDone = QStringLiteral("ล้างข้อมูลเสร็จสิ้น");
-const QString noScoreCell =
-    QStringLiteral("ไม่พบช่องคะแนนที่เคอร์เซอร์ คลิกช่องหัวข้อแรกของแถวที่จะเริ่มใน Chrome แล้วกดเริ่มใหม่");
-
-const std::string characteristicsTitle = "คุณลักษณะอันพึงประสงค์";
-const std::string readingTitle = "คิดวิเคราะห์";
-
-std::string q(int row, int column) {
-    char id[96];
-    std::snprintf(id, sizeof id, "ctl00_PageContent_TblTranscriptsQTableControlRepeater_ctl%02d_Q%d", row,
-                  column);
-    return id;
-}
-
-std::string l(int row, int column) {
-    char id[96];
-    std::snprintf(id, sizeof id, "ctl00_PageContent_TblTranscriptsLTableControlRepeater_ctl%02d_L%d", row,
-                  column);
-    return id;
-}
-
-// Only these inputs differ between two readings of a page, and as given.
-void expectChanges(const std::map<std::string, std::string>& before,
-                   const std::map<std::string, std::string>& after,
-                   const std::map<std::string, std::string>& changes) {
-    ASSERT_EQ(before.size(), after.size());
-    for (const auto& [id, value] : after) {
-        SCOPED_TRACE(id);
-        auto change = changes.find(id);
-        EXPECT_EQ(value, change != changes.end() ? change->second : before.at(id));
-    }
-    for (const auto& [id, value] : changes)
-        EXPECT_TRUE(after.count(id)) << "no input " << id;
-}
 
 class FillEndToEnd : public ::testing::TestWithParam<std::string> {
 protected:
@@ -278,41 +243,6 @@ TEST_F(LinuxBackend, EscIsHeardWhileWatchedAndStillReachesThePage) {
     ASSERT_TRUE(E2eSession::xdotool({"key", "Escape"}));
     E2eSession::waitUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(heard.load(), 1) << "heard after unwatching";
-}
-
-// The long form's fields in tab order with the value copied for each: row r, cell c holds
-// "r" "c" (two or three digits), so a value in a wrong field shows.
-constexpr int longFormRows = 30;
-std::vector<std::pair<std::string, std::string>> longFormValues() {
-    std::vector<std::pair<std::string, std::string>> values;
-    for (int r = 1; r <= longFormRows; ++r)
-        for (int c = 1; c <= 3; ++c)
-            values.emplace_back("r" + std::to_string(r) + "c" + std::to_string(c),
-                                std::to_string(r * 10 + c));
-    return values;
-}
-
-QString longFormData() {
-    QString text;
-    const auto values = longFormValues();
-    for (std::size_t i = 0; i < values.size(); ++i)
-        text += QString::fromStdString(values[i].second) + (i % 3 == 2 ? "\n" : "\t");
-    return text;
-}
-
-// The run filled the first fields of `order` with their values and typed nothing after:
-// every later input holds what it held before. Gives how many it filled.
-std::size_t filledInOrderThenNothing(const std::map<std::string, std::string>& before,
-                                     const std::map<std::string, std::string>& after,
-                                     const std::vector<std::pair<std::string, std::string>>& order) {
-    std::size_t filled = 0;
-    while (filled < order.size() && after.at(order[filled].first) == order[filled].second)
-        ++filled;
-    std::map<std::string, std::string> changes;
-    for (std::size_t i = 0; i < filled; ++i)
-        changes.insert(order[i]);
-    expectChanges(before, after, changes);
-    return filled;
 }
 
 const auto midRunDelay = std::chrono::milliseconds(1500);

@@ -50,7 +50,7 @@ wait_for() { # description, tries (0.1 s each), command...
   return 1
 }
 
-mkdir -p "$run"/{home,config,cache,data,runtime,chromium}
+mkdir -p "$run"/{home,config,cache,data,runtime}
 chmod 700 "$run/runtime"
 export HOME=$run/home XDG_CONFIG_HOME=$run/config XDG_CACHE_HOME=$run/cache XDG_DATA_HOME=$run/data
 export XDG_RUNTIME_DIR=$run/runtime
@@ -89,28 +89,9 @@ if ! a11y_get | grep -q true; then
   exit 1
 fi
 
-# Fixture site on a free local port.
-python3 -u -m http.server --bind 127.0.0.1 --directory "$here/site" 0 >"$run/site.log" 2>&1 &
-started+=($!)
-wait_for "the fixture site" 100 grep -q "port" "$run/site.log"
-port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$run/site.log" | head -n1)
-export KARVO_E2E_SITE="http://127.0.0.1:$port"
-
-# Chromium in its own process group (it forks helpers), remote debugging on a free port
-# for opening pages.
-setsid chromium --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
-  --disable-component-update --disable-sync --no-default-browser-check --password-store=basic \
-  --disable-features=Translate,TranslateUI --disable-session-crashed-bubble --window-position=0,0 \
-  --window-size=1200,900 --remote-debugging-port=0 --user-data-dir="$run/chromium" about:blank \
-  >"$run/chromium.log" 2>&1 &
-chromium_pid=$!
-disown "$chromium_pid" # its exit by signal at teardown is expected, not news
-started+=("-$chromium_pid")
-wait_for "Chromium's debugging port" 300 test -s "$run/chromium/DevToolsActivePort"
-export KARVO_E2E_DEVTOOLS_PORT=$(head -n1 "$run/chromium/DevToolsActivePort")
-export KARVO_E2E_CHROMIUM_PID=$chromium_pid
-export KARVO_E2E_RUN_DIR=$run
-export KARVO_E2E_TOOLS=$here
+source "$here/browser-env.sh"
+start_site
+start_chromium
 
 cd "$run"
 if [ ${#command[@]} -gt 0 ]; then

@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QProcess>
 #include <QThread>
@@ -29,14 +32,29 @@ bool runTool(const QString& program, const QStringList& arguments, QString* outp
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// The test Chromium's window (run-e2e.sh's browser, not another one a test started).
-QStringList chromiumWindow() {
-    return {QStringLiteral("search"), QStringLiteral("--all"),
-            QStringLiteral("--pid"),  qEnvironmentVariable("KARVO_E2E_CHROMIUM_PID"),
-            QStringLiteral("--name"), QStringLiteral(" - Chromium$")};
+// A browser's window (run-e2e.sh's or another one a test started), for xdotool.
+QStringList browserWindow(qint64 pid) {
+    return {QStringLiteral("search"), QStringLiteral("--all"),  QStringLiteral("--pid"),
+            QString::number(pid),     QStringLiteral("--name"), QStringLiteral(" - Chromium$")};
+}
+
+qint64 chromiumPid() { return qEnvironmentVariableIntValue("KARVO_E2E_CHROMIUM_PID"); }
+
+// The title of the first window of process pid in sway's tree (workspaces, their tiled and
+// floating windows).
+std::optional<QString> swayTitleIn(const QJsonObject& node, qint64 pid) {
+    if (node.value("pid").toInteger() == pid && node.value("name").isString())
+        return node.value("name").toString();
+    for (const char* key : {"nodes", "floating_nodes"})
+        for (const QJsonValue child : node.value(key).toArray())
+            if (auto title = swayTitleIn(child.toObject(), pid))
+                return title;
+    return std::nullopt;
 }
 
 } // namespace
+
+bool E2eSession::onSway() { return qEnvironmentVariableIsSet("SWAYSOCK"); }
 
 bool E2eSession::available() {
     return qEnvironmentVariableIsSet("KARVO_E2E_SITE") &&
@@ -52,15 +70,31 @@ bool E2eSession::openInChromium(const QString& url) {
                                                QStringLiteral("open"), url});
 }
 
-bool E2eSession::focusChromiumWindow() {
-    return runTool(QStringLiteral("xdotool"), chromiumWindow() << QStringLiteral("windowraise")
-                                                               << QStringLiteral("windowfocus")
-                                                               << QStringLiteral("--sync"));
+bool E2eSession::focusChromiumWindow() { return focusBrowserWindow(chromiumPid()); }
+
+std::optional<QString> E2eSession::chromiumWindowTitle() { return browserWindowTitle(chromiumPid()); }
+
+bool E2eSession::focusBrowserWindow(qint64 pid) {
+    if (onSway()) {
+        // swaymsg answers once sway has moved the focus (and sent the window its keyboard).
+        return runTool(QStringLiteral("swaymsg"), {QString("[pid=%1] focus").arg(pid)});
+    }
+    return runTool(QStringLiteral("xdotool"), browserWindow(pid) << QStringLiteral("windowraise")
+                                                                 << QStringLiteral("windowfocus")
+                                                                 << QStringLiteral("--sync"));
 }
 
-std::optional<QString> E2eSession::chromiumWindowTitle() {
+std::optional<QString> E2eSession::browserWindowTitle(qint64 pid) {
     QString output;
-    if (!runTool(QStringLiteral("xdotool"), chromiumWindow() << QStringLiteral("getwindowname"), &output))
+    if (onSway()) {
+        if (!runTool(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")}, &output))
+            return std::nullopt;
+        auto title = swayTitleIn(QJsonDocument::fromJson(output.toUtf8()).object(), pid);
+        if (!title || !title->endsWith(QLatin1String(" - Chromium")))
+            return std::nullopt;
+        return title;
+    }
+    if (!runTool(QStringLiteral("xdotool"), browserWindow(pid) << QStringLiteral("getwindowname"), &output))
         return std::nullopt;
     return output.section('\n', 0, 0);
 }
@@ -76,10 +110,21 @@ bool E2eSession::clickAt(int x, int y) {
 }
 
 void E2eSession::setClipboardText(const QString& text) {
+    if (onSway()) {
+        // wl-copy stays behind, serving the text, until the next copy replaces it.
+        runTool(QStringLiteral("wl-copy"), {QStringLiteral("--"), text});
+        return;
+    }
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
 
 std::optional<QString> E2eSession::clipboardText() {
+    if (onSway()) {
+        QString output;
+        if (!runTool(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}, &output))
+            return std::nullopt;
+        return output;
+    }
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!data || !data->hasText())
         return std::nullopt;

@@ -14,26 +14,33 @@
 
 namespace karvo::e2e {
 
-// The environment that tests/e2e/run-e2e.sh brings up, as the tests see it.
+// The environment that tests/e2e/run-e2e.sh brings up (X11), or tests/e2e/wayland-e2e.sh
+// inside the headless sway of tests/wayland/sway-session.sh, as the tests see it.
 class E2eSession {
 public:
-    // False outside run-e2e.sh (the tests then skip rather than touch a real desktop).
+    // False outside those scripts (the tests then skip rather than touch a real desktop).
     static bool available();
+    // Inside the sway session: windows are sway's, the clipboard the compositor's.
+    static bool onSway();
     static QString siteUrl(const QString& page);
 
     // Opens url in a fresh tab of the test Chromium, closing the others.
     static bool openInChromium(const QString& url);
     // Gives the Chromium window the keyboard focus, as a user's click would.
     static bool focusChromiumWindow();
-    // The Chromium window's title as the X server holds it (no accessibility read).
+    // The Chromium window's title as the display server holds it (no accessibility read).
     static std::optional<QString> chromiumWindowTitle();
+    // The same for the Chromium window of another browser process.
+    static bool focusBrowserWindow(qint64 pid);
+    static std::optional<QString> browserWindowTitle(qint64 pid);
     // A left click at this screen point, as the teacher's mouse would.
     static bool clickAt(int x, int y);
     // Runs xdotool with these arguments (keys the user presses, windows they bring forward).
     static bool xdotool(const QStringList& arguments, QString* output = nullptr);
 
     // This process's clipboard (GUI thread). The clipboard stays ours while the process
-    // runs its event loop, so other processes can read it.
+    // runs its event loop, so other processes can read it. On sway, wl-copy holds it (a
+    // client without a focused window cannot set it).
     static void setClipboardText(const QString& text);
     static std::optional<QString> clipboardText();
     // Every format at once, as a spreadsheet's copy offers them; and every format read back

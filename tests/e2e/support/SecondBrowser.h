@@ -17,15 +17,13 @@ public:
 
     // Waits until its window shows a page whose title is title.
     bool shows(const QString& title);
-    // Its window's title now, as the X server holds it.
+    // Its window's title now, as the display server holds it.
     QString title();
     // Raises its window and gives it the keyboard, as the user's click would.
     bool toFront();
     qint64 pid() const { return process_.processId(); }
 
 private:
-    QStringList window() const;
-
     QProcess process_;
     QString title_;
 };

@@ -1,0 +1,185 @@
+// Fill runs on a headless sway (tests/wayland/sway-session.sh runs wayland-e2e.sh, which
+// brings up the fixture site and Chromium as a native Wayland client): keys through the
+// compositor's virtual keyboard, values through its data-control clipboard, the window in
+// front from the accessibility tree. Each case runs with the stand-in and the application.
+#include "ChromiumPage.h"
+#include "E2eMain.h"
+#include "E2eSession.h"
+#include "FillMessages.h"
+#include "FillRunner.h"
+#include "LinuxPlatform.h"
+#include "PageExpectations.h"
+#include "SecondBrowser.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace karvo::e2e {
+namespace {
+
+linux_desktop::LinuxPlatform* platform = nullptr;
+std::map<std::string, std::unique_ptr<FillRunner>> runners;
+
+bool onSwayWithBrowser() { return E2eSession::available() && E2eSession::onSway(); }
+
+class WaylandFill : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (!onSwayWithBrowser())
+            GTEST_SKIP() << "needs tests/e2e/wayland-e2e.sh inside tests/wayland/sway-session.sh";
+        runner_ = runners.at(GetParam()).get();
+        page_ = std::make_unique<ChromiumPage>(platform->atspiLoop());
+    }
+
+    // Opens a page, clicks into the start field and copies the data, as the teacher does.
+    void prepare(const QString& page, const std::string& title, int inputs, const std::string& startId,
+                 const QString& data) {
+        ASSERT_TRUE(page_->open(E2eSession::siteUrl(page), title, inputs)) << page.toStdString();
+        ASSERT_TRUE(E2eSession::focusChromiumWindow());
+        ASSERT_TRUE(page_->focus(startId)) << startId;
+        copied_ = data;
+    }
+
+    RunOutcome run(bool clear = false, const MidRun& midRun = {}) {
+        E2eSession::setClipboardText(copied_);
+        RunOutcome outcome = runner_->run(clear, midRun);
+        // The window shows a stop at once; the clipboard comes back once the step is over.
+        if (GetParam() == "app" && outcome.clipboardAfter != std::optional<QString>(copied_))
+            E2eSession::waitUntil(
+                [&] {
+                    outcome.clipboardAfter = E2eSession::clipboardText();
+                    return outcome.clipboardAfter == std::optional<QString>(copied_);
+                },
+                std::chrono::seconds(2));
+        EXPECT_TRUE(outcome.finished) << outcome.log.toStdString();
+        EXPECT_EQ(outcome.clipboardAfter, std::optional<QString>(copied_))
+            << "the copied text was not put back";
+        return outcome;
+    }
+
+    FillRunner* runner_ = nullptr;
+    std::unique_ptr<ChromiumPage> page_;
+    QString copied_;
+};
+
+TEST_P(WaylandFill, ScoreTableFillsTheTickedHeadingsThenClearsThem) {
+    prepare("table.html?kind=characteristics&rows=4&ticked=1,2,5", characteristicsTitle, 40, q(2, 1),
+            "3\t2\t1\n2\t3\t0\n");
+    const auto empty = page_->inputValues();
+    const std::map<std::string, std::string> written{{q(2, 1), "3"}, {q(2, 2), "2"}, {q(2, 5), "1"},
+                                                     {q(3, 1), "2"}, {q(3, 2), "3"}, {q(3, 5), "0"}};
+    auto filled = run();
+    EXPECT_TRUE(filled.shows(done)) << filled.shownTexts.join(" | ").toStdString();
+    const auto afterFill = page_->inputValues();
+    expectChanges(empty, afterFill, written);
+
+    ASSERT_TRUE(page_->focus(q(2, 1)));
+    auto cleared = run(true);
+    EXPECT_TRUE(cleared.shows(clearDone)) << cleared.shownTexts.join(" | ").toStdString();
+    expectChanges(afterFill, page_->inputValues(),
+                  {{q(2, 1), ""}, {q(2, 2), ""}, {q(2, 5), ""}, {q(3, 1), ""}, {q(3, 2), ""}, {q(3, 5), ""}});
+}
+
+TEST_P(WaylandFill, ReadingPageFromTheSecondTickedHeading) {
+    prepare("table.html?kind=reading&rows=4&ticked=2,4", readingTitle, 20, l(3, 2), "1\t3\n2\t2\n");
+    const auto before = page_->inputValues();
+    auto outcome = run();
+    EXPECT_TRUE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
+    expectChanges(before, page_->inputValues(),
+                  {{l(3, 2), "1"}, {l(3, 4), "3"}, {l(4, 2), "2"}, {l(4, 4), "2"}});
+}
+
+TEST_P(WaylandFill, SequentialFormKeepsThaiTextAsCopied) {
+    prepare("form.html", "แบบบันทึกข้อมูลนักเรียน", 9, "r1c1", "สมชาย  ใจดี\tก\t12 5\nข\t\tค่า เฉลี่ย\n");
+    const auto before = page_->inputValues();
+    ASSERT_EQ(before.at("r2c2"), "เดิม");
+    auto outcome = run();
+    EXPECT_TRUE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
+    expectChanges(
+        before, page_->inputValues(),
+        {{"r1c1", "สมชาย  ใจดี"}, {"r1c2", "ก"}, {"r1c3", "12 5"}, {"r2c1", "ข"}, {"r2c3", "ค่า เฉลี่ย"}});
+}
+
+TEST_P(WaylandFill, AnotherWindowTakingTheKeyboardMidRunStopsItAndKeepsItsDraft) {
+    SecondBrowser chat(E2eSession::siteUrl("chat.html"));
+    ASSERT_TRUE(chat.shows("ห้องแชท"));
+    prepare(QString("form.html?rows=%1").arg(longFormRows), "แบบบันทึกข้อมูลนักเรียน", 3 * longFormRows, "r1c1",
+            longFormData());
+    const auto before = page_->inputValues();
+    auto outcome = run(false, {std::chrono::milliseconds(1500), [&] { chat.toFront(); }});
+    EXPECT_EQ(chat.title().toStdString(), "ห้องแชท - Chromium") << "the draft in the other window was changed";
+    EXPECT_FALSE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
+    const std::size_t filled = filledInOrderThenNothing(before, page_->inputValues(), longFormValues());
+    EXPECT_GT(filled, 0u);
+    EXPECT_LT(filled, longFormValues().size());
+    EXPECT_TRUE(outcome.shows(messages::otherWindowInFront(static_cast<int>(filled))))
+        << outcome.shownTexts.join(" | ").toStdString();
+}
+
+// The run guard's read on Wayland: the accessibility tree's active frame.
+TEST(WaylandBackend, TheWindowInFrontIsTheBrowserWindowHoldingTheKeyboard) {
+    if (!onSwayWithBrowser())
+        GTEST_SKIP() << "needs tests/e2e/wayland-e2e.sh inside tests/wayland/sway-session.sh";
+    ChromiumPage page(platform->atspiLoop());
+    ASSERT_TRUE(page.open(E2eSession::siteUrl("form.html"), "แบบบันทึกข้อมูลนักเรียน", 9));
+    ASSERT_TRUE(E2eSession::focusChromiumWindow());
+    const auto settled = [](qint64 pid) {
+        return E2eSession::waitUntil(
+            [&] {
+                auto front = platform->frontWindow();
+                return front && front->pid == pid;
+            },
+            std::chrono::seconds(3));
+    };
+    ASSERT_TRUE(settled(qEnvironmentVariableIntValue("KARVO_E2E_CHROMIUM_PID")));
+    const auto browser = platform->frontWindow();
+    ASSERT_TRUE(browser);
+    EXPECT_NE(browser->windowId, 0u);
+    EXPECT_TRUE(browser->keysReach) << "the virtual keyboard reaches a native Wayland window";
+
+    SecondBrowser chat(E2eSession::siteUrl("chat.html"));
+    ASSERT_TRUE(chat.shows("ห้องแชท"));
+    ASSERT_TRUE(chat.toFront());
+    ASSERT_TRUE(settled(chat.pid()));
+    const auto other = platform->frontWindow();
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(platform->sameWindow(*browser, *other));
+
+    ASSERT_TRUE(E2eSession::focusChromiumWindow());
+    ASSERT_TRUE(settled(browser->pid));
+    const auto again = platform->frontWindow();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(platform->sameWindow(*browser, *again));
+}
+
+std::vector<std::string> runnerNames() {
+    std::vector<std::string> names{"standin"};
+#ifdef KARVO_E2E_APP
+    names.push_back("app");
+#endif
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, WaylandFill, ::testing::ValuesIn(runnerNames()),
+                         [](const auto& info) { return info.param; });
+
+} // namespace
+} // namespace karvo::e2e
+
+int main(int argc, char** argv) {
+    return karvo::e2e::runEndToEndTests(argc, argv, [] {
+        karvo::linux_desktop::LinuxPlatform native;
+        karvo::e2e::platform = &native;
+        karvo::e2e::runners["standin"] = std::make_unique<karvo::e2e::StandInRunner>(KARVO_E2E_STANDIN);
+#ifdef KARVO_E2E_APP
+        karvo::e2e::runners["app"] =
+            std::make_unique<karvo::e2e::AppRunner>(KARVO_E2E_APP, native.atspiLoop());
+#endif
+        const int status = RUN_ALL_TESTS();
+        karvo::e2e::runners.clear();
+        return status;
+    });
+}

@@ -13,6 +13,9 @@
 #include "SessionKind.h"
 #include "StopKeyWatcher.h"
 #include "TypedValueRoute.h"
+#include "Wayland/DataControlClipboard.h"
+#include "Wayland/VirtualKeyboard.h"
+#include "Wayland/WaylandConnection.h"
 #include "X11Desktop.h"
 
 #include <QCoreApplication>
@@ -34,7 +37,11 @@ constexpr std::chrono::milliseconds readTimeout{2500};
 LinuxPlatform::LinuxPlatform()
     : loop_(AtspiLoop::start()),
       waylandSession_(isWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"))),
-      x11_(X11Desktop::open()), stopKey_(std::make_unique<StopKeyWatcher>()) {
+      x11_(X11Desktop::open()), wayland_(waylandSession_ ? wayland::WaylandConnection::connect() : nullptr),
+      // One keyboard for the whole application (see VirtualKeyboard).
+      waylandKeys_(wayland_ ? wayland::VirtualKeyboard::create(wayland_) : nullptr),
+      stopKey_(std::make_unique<StopKeyWatcher>()),
+      waylandClipboard_(wayland_ ? wayland::DataControlClipboard::create(wayland_) : nullptr) {
     if (waylandClipboard_)
         clipboard_ = waylandClipboard_.get();
     // After the compositor's own routes: the portal stands in only for what they lack.

@@ -28,6 +28,9 @@ class AtspiLoop;
 class FocusTracker;
 class StopKeyWatcher;
 class X11Desktop;
+namespace wayland {
+class WaylandConnection;
+}
 
 // The desktop of a Linux session: AT-SPI2 for reading other applications (whatever the
 // display server), and per run a route for keys, chosen by the window in front: XTest for
@@ -94,6 +97,8 @@ private:
     std::unique_ptr<ActiveWindowTracker> activeWindow_; // loop thread only; Wayland sessions
     const bool waylandSession_;
     std::unique_ptr<X11Desktop> x11_;
+    // Our own connection to the compositor, for its virtual keyboard and data-control.
+    std::shared_ptr<wayland::WaylandConnection> wayland_;
     std::unique_ptr<KeyRoute> waylandKeys_;
     std::unique_ptr<StopKeyWatcher> stopKey_;
     XClipboard xClipboard_;

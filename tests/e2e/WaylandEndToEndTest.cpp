@@ -115,8 +115,14 @@ TEST_P(WaylandFill, AnotherWindowTakingTheKeyboardMidRunStopsItAndKeepsItsDraft)
     const std::size_t filled = filledInOrderThenNothing(before, page_->inputValues(), longFormValues());
     EXPECT_GT(filled, 0u);
     EXPECT_LT(filled, longFormValues().size());
-    EXPECT_TRUE(outcome.shows(messages::otherWindowInFront(static_cast<int>(filled))))
-        << outcome.shownTexts.join(" | ").toStdString();
+    // The guard stops the run before the next key; or, when the focus moved while the
+    // browser was still reading a value pasted just before, the browser drops that paste and
+    // the read-back stops the run at that field. Either way nothing reaches the other window.
+    const auto& [next, value] = longFormValues().at(filled);
+    const int row = static_cast<int>(filled / 3) + 1, column = static_cast<int>(filled % 3) + 1;
+    EXPECT_TRUE(outcome.shows(messages::otherWindowInFront(static_cast<int>(filled))) ||
+                outcome.shows(messages::cellValueDiffers(row, column, value, "")))
+        << next << ": " << outcome.shownTexts.join(" | ").toStdString();
 }
 
 // The run guard's read on Wayland: the accessibility tree's active frame.

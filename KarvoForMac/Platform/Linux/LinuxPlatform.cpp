@@ -12,6 +12,7 @@
 #include "RemoteDesktopPortal.h"
 #include "SessionKind.h"
 #include "StopKeyWatcher.h"
+#include "ToplevelFocus.h"
 #include "TypedValueRoute.h"
 #include "Wayland/DataControlClipboard.h"
 #include "Wayland/VirtualKeyboard.h"
@@ -40,7 +41,7 @@ LinuxPlatform::LinuxPlatform()
       x11_(X11Desktop::open()), wayland_(waylandSession_ ? wayland::WaylandConnection::connect() : nullptr),
       // One keyboard for the whole application (see VirtualKeyboard).
       waylandKeys_(wayland_ ? wayland::VirtualKeyboard::create(wayland_) : nullptr),
-      stopKey_(std::make_unique<StopKeyWatcher>()),
+      toplevels_(ToplevelFocus::create(wayland_)), stopKey_(std::make_unique<StopKeyWatcher>()),
       waylandClipboard_(wayland_ ? wayland::DataControlClipboard::create(wayland_) : nullptr) {
     if (waylandClipboard_)
         clipboard_ = waylandClipboard_.get();
@@ -344,8 +345,17 @@ std::optional<FrontWindow> LinuxPlatform::frontWindow() {
                 return PidWindow{active.windowId, active.pid};
             },
             readTimeout);
-        if (active)
-            front.window = *active;
+        std::optional<PidWindow> found = active ? *active : std::nullopt;
+        // The frame's state follows the keyboard only once the browser has handled losing
+        // it; the compositor knows at once. Asked last, nearest the key.
+        if (found && toplevels_) {
+            const auto toplevel = toplevels_->activeWindow();
+            if (toplevel && *toplevel != 0)
+                found->window = *toplevel;
+            else
+                found.reset();
+        }
+        front.window = found;
     }
     if (!front.window)
         return std::nullopt;

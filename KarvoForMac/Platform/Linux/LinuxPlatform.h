@@ -27,6 +27,7 @@ class ActiveWindowTracker;
 class AtspiLoop;
 class FocusTracker;
 class StopKeyWatcher;
+class ToplevelFocus;
 class X11Desktop;
 namespace wayland {
 class WaylandConnection;
@@ -38,7 +39,8 @@ class WaylandConnection;
 // portal for native Wayland windows. The clipboard route is the session's: the X clipboard
 // through Qt, or the compositor's data-control on Wayland.
 //
-// On Wayland the window in front is read from the accessibility tree (the active frame).
+// On Wayland the window in front is read from the accessibility tree (the active frame,
+// for its process), and where the compositor lists its windows (wlroots) from that list too.
 // Esc is heard only on X: Wayland lets no client listen to keys meant for others.
 class LinuxPlatform final : public Platform {
 public:
@@ -100,6 +102,7 @@ private:
     // Our own connection to the compositor, for its virtual keyboard and data-control.
     std::shared_ptr<wayland::WaylandConnection> wayland_;
     std::unique_ptr<KeyRoute> waylandKeys_;
+    std::unique_ptr<ToplevelFocus> toplevels_; // which window has the keyboard, as the compositor says
     std::unique_ptr<StopKeyWatcher> stopKey_;
     XClipboard xClipboard_;
     std::unique_ptr<ClipboardRoute> waylandClipboard_;

@@ -1,0 +1,147 @@
+#include "ToplevelFocus.h"
+
+#include "Wayland/WaylandConnection.h"
+
+#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
+
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace karvo::linux_desktop {
+namespace {
+
+constexpr auto setUpTimeout = std::chrono::seconds(2);
+constexpr std::uint32_t highestVersion = 3;
+
+} // namespace
+
+ToplevelFocus::ToplevelFocus(std::shared_ptr<wayland::WaylandConnection> connection)
+    : connection_(std::move(connection)) {}
+
+std::unique_ptr<ToplevelFocus> ToplevelFocus::create(std::shared_ptr<wayland::WaylandConnection> connection) {
+    if (!connection)
+        return nullptr;
+    std::unique_ptr<ToplevelFocus> focus(new ToplevelFocus(connection));
+    ToplevelFocus* self = focus.get();
+    // Our own registry on the shared connection: the list is this unit's business alone.
+    static constexpr wl_registry_listener registryListener{.global = global, .global_remove = globalRemove};
+    if (!connection->callAndSync(
+            [self] {
+                self->registry_ = wl_display_get_registry(self->connection_->display());
+                if (self->registry_)
+                    wl_registry_add_listener(self->registry_, &registryListener, self);
+            },
+            setUpTimeout))
+        return nullptr;
+    static constexpr zwlr_foreign_toplevel_manager_v1_listener managerListener{.toplevel = toplevel,
+                                                                               .finished = finished};
+    bool bound = false;
+    // The windows open now and their state arrive before the round trip ends.
+    const bool answered = connection->callAndSync(
+        [self, &bound] {
+            if (!self->registry_ || self->managerName_ == 0)
+                return;
+            self->manager_ = static_cast<zwlr_foreign_toplevel_manager_v1*>(wl_registry_bind(
+                self->registry_, self->managerName_, &zwlr_foreign_toplevel_manager_v1_interface,
+                std::min(self->managerVersion_, highestVersion)));
+            if (self->manager_) {
+                zwlr_foreign_toplevel_manager_v1_add_listener(self->manager_, &managerListener, self);
+                bound = true;
+            }
+        },
+        setUpTimeout);
+    if (!answered || !bound)
+        return nullptr;
+    return focus;
+}
+
+ToplevelFocus::~ToplevelFocus() {
+    connection_->call([this] {
+        for (auto& [handle, toplevel] : toplevels_)
+            zwlr_foreign_toplevel_handle_v1_destroy(handle);
+        toplevels_.clear();
+        if (manager_) {
+            zwlr_foreign_toplevel_manager_v1_stop(manager_);
+            zwlr_foreign_toplevel_manager_v1_destroy(manager_);
+        }
+        if (registry_)
+            wl_registry_destroy(registry_);
+    });
+}
+
+void ToplevelFocus::global(void* data, wl_registry*, std::uint32_t name, const char* interface,
+                           std::uint32_t version) {
+    auto* self = static_cast<ToplevelFocus*>(data);
+    if (std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0 &&
+        self->managerName_ == 0) {
+        self->managerName_ = name;
+        self->managerVersion_ = version;
+    }
+}
+
+void ToplevelFocus::toplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
+                             zwlr_foreign_toplevel_handle_v1* handle) {
+    static constexpr zwlr_foreign_toplevel_handle_v1_listener handleListener{
+        .title = [](void*, zwlr_foreign_toplevel_handle_v1*, const char*) {},
+        .app_id = [](void*, zwlr_foreign_toplevel_handle_v1*, const char*) {},
+        .output_enter = [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
+        .output_leave = [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
+        .state = state,
+        .done = done,
+        .closed = closed,
+        .parent = [](void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {},
+    };
+    auto* self = static_cast<ToplevelFocus*>(data);
+    self->toplevels_.emplace(handle, Toplevel{self->nextNumber_++, false});
+    zwlr_foreign_toplevel_handle_v1_add_listener(handle, &handleListener, self);
+}
+
+void ToplevelFocus::state(void* data, zwlr_foreign_toplevel_handle_v1* handle, wl_array* states) {
+    auto* self = static_cast<ToplevelFocus*>(data);
+    auto found = self->toplevels_.find(handle);
+    if (found == self->toplevels_.end())
+        return;
+    bool activated = false;
+    const auto* values = static_cast<const std::uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i)
+        activated = activated || values[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED;
+    found->second.activated = activated;
+}
+
+void ToplevelFocus::done(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
+    auto* self = static_cast<ToplevelFocus*>(data);
+    auto found = self->toplevels_.find(handle);
+    if (found == self->toplevels_.end())
+        return;
+    std::lock_guard lock(self->mutex_);
+    if (found->second.activated)
+        self->active_ = found->second.number;
+    else if (self->active_ == found->second.number)
+        self->active_ = 0;
+}
+
+void ToplevelFocus::closed(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
+    auto* self = static_cast<ToplevelFocus*>(data);
+    auto found = self->toplevels_.find(handle);
+    if (found == self->toplevels_.end())
+        return;
+    {
+        std::lock_guard lock(self->mutex_);
+        if (self->active_ == found->second.number)
+            self->active_ = 0;
+    }
+    self->toplevels_.erase(found);
+    zwlr_foreign_toplevel_handle_v1_destroy(handle);
+}
+
+std::optional<std::uint64_t> ToplevelFocus::activeWindow(std::chrono::milliseconds timeout) {
+    // Every state change the compositor sent before our round trip has been applied after it.
+    if (!connection_->callAndSync([] {}, timeout))
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    return active_;
+}
+
+} // namespace karvo::linux_desktop

@@ -40,7 +40,7 @@ bench='
   echo "$out" | grep -v "^clipboard="
   seconds=$(echo "$out" | sed -n "s/^seconds=//p")
   pauses=$(echo "$out" | sed -n "s/^pauses=//p")
-  awk -v t="$seconds" -v p="$pauses" "BEGIN { printf \"overhead_ratio=%.4f (goal <= 0.05)\n\", (t - p) / p }"
+  awk -v t="$seconds" -v p="$pauses" "BEGIN { printf \"overhead_ratio=%.4f (goal <= 0.015)\n\", (t - p) / p }"
   "$tool" --open "$url" --title "คุณลักษณะอันพึงประสงค์" --focus "$start" --probe 100 |
     sed -e "s/^focus_check_ms=.*/& (goal <= 2)/" -e "s/^heading_read_ms=.*/& (goal <= 50)/" \
         -e "s/^guard_check_ms=.*/& (goal <= 0.5)/"

@@ -58,6 +58,7 @@ public:
     bool clipboardStillOurs() override { return inner_.clipboardStillOurs(); }
     Refusal textRefusal(const std::string& text) override { return inner_.textRefusal(text); }
     void sleepMicroseconds(std::uint32_t microseconds) override { inner_.sleepMicroseconds(microseconds); }
+    std::uint64_t monotonicMicroseconds() override { return inner_.monotonicMicroseconds(); }
 
 protected:
     Platform& inner() { return inner_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -142,6 +143,7 @@ public:
 
     virtual std::optional<std::string> pasteboardString() = 0;
     virtual void clearPasteboard() = 0;
+    // Replaces whatever the pasteboard held with text alone; no clear is needed first.
     virtual void writePasteboardString(const std::string& text, PasteboardContent kind) = 0;
 
     // Everything on the pasteboard; absent when it cannot be read whole or holds more than
@@ -178,6 +180,12 @@ public:
     static constexpr const char* textOnlyClipboardType = "text/plain;charset=utf-8";
 
     virtual void sleepMicroseconds(std::uint32_t microseconds) = 0;
+    // The clock sleepMicroseconds waits on, in microseconds from an arbitrary start; it never
+    // goes back. A pause timed on it lets work done meanwhile count towards the pause.
+    virtual std::uint64_t monotonicMicroseconds() {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    }
 };
 
 // The backend this build links: one source per platform defines it.

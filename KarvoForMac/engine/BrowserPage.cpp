@@ -26,14 +26,24 @@ std::optional<AXElement> BrowserPage::focusedElement() const {
     return platform_->focusedElement(appElement_);
 }
 
-std::optional<std::pair<ScoreTable, SheetCell>> BrowserPage::focusedCell() const {
-    const auto element = focusedElement();
+std::optional<BrowserPage::FocusedCell> BrowserPage::focusedScoreCell() const {
+    auto element = focusedElement();
     if (!element)
         return std::nullopt;
     const auto id = platform_->domIdentifier(*element);
     if (!id)
         return std::nullopt;
-    return ScoreTable::find(FieldID{*id});
+    const auto found = ScoreTable::find(FieldID{*id});
+    if (!found)
+        return std::nullopt;
+    return FocusedCell{std::move(*element), found->first, found->second};
+}
+
+std::optional<std::pair<ScoreTable, SheetCell>> BrowserPage::focusedCell() const {
+    const auto focused = focusedScoreCell();
+    if (!focused)
+        return std::nullopt;
+    return std::pair(focused->table, focused->cell);
 }
 
 std::optional<ScoreTable> BrowserPage::windowTable() const {

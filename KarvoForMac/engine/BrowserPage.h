@@ -35,6 +35,13 @@ public:
 
     const AXElement& appElement() const { return appElement_; }
     std::optional<std::pair<ScoreTable, SheetCell>> focusedCell() const;
+    // The focused input with the score cell its identifier names.
+    struct FocusedCell {
+        AXElement input;
+        ScoreTable table;
+        SheetCell cell;
+    };
+    std::optional<FocusedCell> focusedScoreCell() const;
     std::optional<ScoreTable> windowTable() const;
     // Ticked heading columns, ascending; none when the focus or a heading checkbox's value
     // cannot be read.

@@ -91,13 +91,15 @@ std::optional<std::string> CurrentRunDesktop::pasteboardString() {
 
 void CurrentRunDesktop::clearPasteboard() {
     onMainThread([&] {
-        gate_->beforeClipboardCleared(inner());
+        gate_->beforeClipboardChanged(inner());
         inner().clearPasteboard();
     });
 }
 
+// One hop: the check for a copy the teacher made and the write cannot be split by a stop.
 void CurrentRunDesktop::writePasteboardString(const std::string& text, PasteboardContent kind) {
     onMainThread([&] {
+        gate_->beforeClipboardChanged(inner());
         inner().writePasteboardString(text, kind);
         gate_->noteClipboardWritten();
     });

@@ -1,5 +1,7 @@
 #include "KeyPresser.h"
 
+#include "Pause.h"
+
 namespace karvo {
 
 bool KeyPresser::press(Key key) {
@@ -13,11 +15,15 @@ bool KeyPresser::press(Key key) {
 bool KeyPresser::replace(const std::string& value) {
     if (!press(Key::selectAll))
         return false;
-    desktop_.sleepMicroseconds(afterSelectAllMicroseconds);
-    if (value.empty())
+    if (value.empty()) {
+        desktop_.sleepMicroseconds(afterSelectAllMicroseconds);
         return press(Key::deleteBackward);
-    desktop_.clearPasteboard();
+    }
+    // The value goes on the pasteboard while the browser selects: the write takes nothing
+    // from select all's wait, nor from the wait before the paste.
+    Pause selecting(desktop_, afterSelectAllMicroseconds);
     desktop_.writePasteboardString(value, PasteboardContent::transientValue);
+    selecting.waitOut();
     desktop_.sleepMicroseconds(beforePasteMicroseconds);
     return press(Key::paste);
 }

@@ -21,8 +21,9 @@ public:
     bool press(Key key);
     bool pressTab() { return press(Key::tab); }
 
-    // Replaces what the focused field holds with value: select all, then paste the value,
-    // or delete when it is empty. False when the guard refused one of its keys.
+    // Replaces what the focused field holds with value: select all, then paste the value
+    // (written to the pasteboard right after select all, which replaces what it held), or
+    // delete when it is empty. False when the guard refused one of its keys.
     bool replace(const std::string& value);
 
     RunGuard::Verdict refusal() const { return refusal_; }

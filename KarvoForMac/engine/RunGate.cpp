@@ -29,7 +29,7 @@ void RunGate::saveClipboard(Platform& platform) {
     runAlive_ = true;
 }
 
-void RunGate::beforeClipboardCleared(Platform& platform) {
+void RunGate::beforeClipboardChanged(Platform& platform) {
     if (runAlive_ && teacherCopiedSince(platform))
         keepUserClipboard(platform);
     lastChange_ = ClipboardChange::cleared;
@@ -42,8 +42,7 @@ bool RunGate::teacherCopiedSince(Platform& platform) const {
     case ClipboardChange::written:
         return !platform.clipboardStillOurs();
     case ClipboardChange::cleared:
-        // Emptied by a run (a stop came between emptying and writing): whatever is there
-        // now was copied since.
+        // Emptied by a run and not written since: whatever is there now was copied since.
         if (platform.pasteboardString())
             return true;
         const auto now = platform.clipboardContents(clipboardLimitBytes);

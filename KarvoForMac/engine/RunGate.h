@@ -34,9 +34,9 @@ public:
     // pasteboard may hold one of that run's values by now.
     void saveClipboard(Platform& platform);
     bool clipboardOwed() const { return runAlive_; }
-    // A run is about to empty the pasteboard, or has written it (main thread, inside the
-    // run's hop). A copy the teacher made since the run's last value becomes what is put back.
-    void beforeClipboardCleared(Platform& platform);
+    // A run is about to empty or write the pasteboard, or has written it (main thread, inside
+    // the run's hop). A copy the teacher made since the run's last value becomes what is put back.
+    void beforeClipboardChanged(Platform& platform);
     void noteClipboardWritten() { lastChange_ = ClipboardChange::written; }
     // Puts the user's clipboard back, every format, unless it is no longer what the runs
     // left there: a copy the teacher made meanwhile is kept. Untouched, it is left alone.

@@ -14,14 +14,17 @@ std::optional<std::vector<std::int64_t>> ScoreTableFillDriver::readTickedHeading
     return std::nullopt;
 }
 
-bool ScoreTableFillDriver::focusOn(SheetCell target) const {
-    const auto focused = page_.focusedCell();
-    return focused && focused->second == target;
+std::optional<AXElement> ScoreTableFillDriver::focusOn(SheetCell target) const {
+    auto focused = page_.focusedScoreCell();
+    if (!focused || focused->cell != target)
+        return std::nullopt;
+    return std::move(focused->input);
 }
 
-ScoreTableFillDriver::Search ScoreTableFillDriver::tabTo(SheetCell target, KeyPresser& keys) {
+ScoreTableFillDriver::Search ScoreTableFillDriver::tabTo(SheetCell target, KeyPresser& keys,
+                                                         std::optional<AXElement>& input) {
     for (int attempt = 0; attempt < tabsPerWrite; ++attempt) {
-        if (focusOn(target))
+        if ((input = focusOn(target)))
             return Search::found;
         if (!run_.isRunning())
             return Search::missed;
@@ -29,7 +32,8 @@ ScoreTableFillDriver::Search ScoreTableFillDriver::tabTo(SheetCell target, KeyPr
             return Search::keyRefused;
         run_.pauseAfterStep();
     }
-    return focusOn(target) ? Search::found : Search::missed;
+    input = focusOn(target);
+    return input ? Search::found : Search::missed;
 }
 
 std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreTable& table, SheetCell start,
@@ -65,7 +69,8 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
         const auto copiedRow = static_cast<std::int64_t>(index / writesPerRow) + 1;
         if (!run_.isRunning())
             return std::nullopt;
-        switch (tabTo(write.cell, keys)) {
+        std::optional<AXElement> input;
+        switch (tabTo(write.cell, keys, input)) {
         case Search::found:
             break;
         case Search::keyRefused:
@@ -79,7 +84,8 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
         if (!keys.replace(value))
             return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
         run_.pauseAfterStep();
-        if (const auto found = readBack_.differs(value))
+        // Read from the input found as the target: a value that went elsewhere shows.
+        if (const auto found = readBack_.differs(value, input))
             return messages::tableValueDiffers(write.cell.column, copiedRow, value, *found);
         run_.setProgress(valuesEntered + 1, total);
     }

@@ -35,8 +35,10 @@ private:
     std::optional<std::vector<std::int64_t>> readTickedHeadings(const ScoreTable& table);
     enum class Search { found, missed, keyRefused };
 
-    bool focusOn(SheetCell target) const;
-    Search tabTo(SheetCell target, KeyPresser& keys);
+    // The focused input when it is the target's.
+    std::optional<AXElement> focusOn(SheetCell target) const;
+    // `input`: the target's input once found.
+    Search tabTo(SheetCell target, KeyPresser& keys, std::optional<AXElement>& input);
 
     RunTicket& run_;
     const BrowserPage& page_;

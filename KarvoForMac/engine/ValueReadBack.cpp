@@ -1,24 +1,45 @@
 #include "ValueReadBack.h"
 
+#include "Pause.h"
+
+#include <algorithm>
+
 namespace karvo {
 
-std::optional<std::string> ValueReadBack::read() {
+std::optional<std::string> ValueReadBack::read(const std::optional<AXElement>& input) {
     if (!app_)
         return std::nullopt;
+    if (input) {
+        if (auto text = desktop_.textValue(*input))
+            return text;
+    }
     const auto focused = desktop_.focusedElement(*app_);
     return focused ? desktop_.textValue(*focused) : std::nullopt;
 }
 
-std::optional<std::string> ValueReadBack::differs(const std::string& written) {
-    auto found = read();
+std::optional<std::string> ValueReadBack::differs(const std::string& written,
+                                                  const std::optional<AXElement>& input) {
+    auto found = read(input);
     if (!found) {
         ++unreadable_;
         return std::nullopt;
     }
-    for (int again = 0; again < rereads && *found != written; ++again) {
-        desktop_.sleepMicroseconds(rereadMicroseconds);
-        if (auto next = read())
+    // Most values show at the first read; a late one is met within a few milliseconds. A
+    // busy browser answers slowly: never read it more often than a read takes. The count
+    // bounds the loop where sleeps return at once (a retired run's).
+    Pause budget(desktop_, rereadForMicroseconds);
+    constexpr int mostRereads = rereadForMicroseconds / rereadMicroseconds;
+    std::uint64_t readTook = 0;
+    for (int again = 0; again < mostRereads && *found != written; ++again) {
+        const std::uint32_t left = budget.left();
+        if (left == 0)
+            break;
+        desktop_.sleepMicroseconds(static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(left, std::max<std::uint64_t>(rereadMicroseconds, readTook))));
+        const std::uint64_t start = desktop_.monotonicMicroseconds();
+        if (auto next = read(input))
             found = std::move(next);
+        readTook = desktop_.monotonicMicroseconds() - start;
     }
     if (*found == written)
         return std::nullopt;

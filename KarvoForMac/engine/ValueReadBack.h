@@ -8,24 +8,28 @@
 
 namespace karvo {
 
-// Reads back what the focused input holds after a value was written into it. Browsers
-// insert a pasted text a little later, so a value that differs is read again for up to
-// 200 ms before it counts as different. A value that cannot be read at all is counted.
+// Reads back what an input holds after a value was written into it. Browsers insert a
+// pasted text a little later (on a busy machine, half a second after the paste key), so a
+// value that differs is read again every 5 ms for up to 500 ms before it counts as
+// different. A value that cannot be read at all is counted.
 class ValueReadBack {
 public:
-    static constexpr int rereads = 4;
-    static constexpr std::uint32_t rereadMicroseconds = 50000;
+    static constexpr std::uint32_t rereadMicroseconds = 5000;
+    static constexpr std::uint32_t rereadForMicroseconds = 500000;
 
     // `app`: the application whose focused input is read; none reads nothing.
     ValueReadBack(Platform& desktop, std::optional<AXElement> app)
         : desktop_(desktop), app_(std::move(app)) {}
 
-    // None when the input holds `written` or cannot be read; else what it holds.
-    std::optional<std::string> differs(const std::string& written);
+    // None when the input holds `written` or cannot be read; else what it holds. `input`:
+    // the element written into, when known (a value pasted into another field then shows);
+    // else, or when it no longer reads, the focused input.
+    std::optional<std::string> differs(const std::string& written,
+                                       const std::optional<AXElement>& input = {});
     int unreadable() const { return unreadable_; }
 
 private:
-    std::optional<std::string> read();
+    std::optional<std::string> read(const std::optional<AXElement>& input);
 
     Platform& desktop_;
     std::optional<AXElement> app_;

@@ -29,7 +29,7 @@ inline constexpr std::uint32_t fieldPause = 120000; // the default field delay
 inline Log replaceWith(const std::string& value) {
     if (value.empty())
         return {"⌘A", "pause 80000", "Delete"};
-    return {"⌘A", "pause 80000", "clear", "write " + value, "pause 40000", "⌘V"};
+    return {"⌘A", "write " + value, "pause 80000", "pause 40000", "⌘V"};
 }
 
 inline Log tabs(int count) {

@@ -127,9 +127,9 @@ TEST_P(ReadBack, ValueThatDiffersStopsAtThatField) {
     EXPECT_EQ(engine().lastMessage(), c.message);
     EXPECT_EQ(engine().statusKind(), StatusKind::failed);
     EXPECT_EQ(sim().pasteboard(), "user");
-    // Read again four times, 50 ms apart, before calling it different.
+    // Read again every 5 ms for half a second before calling it different.
     const Log log = sim().log();
-    EXPECT_EQ(std::count(log.begin(), log.end(), "pause 50000"), 4);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "pause 5000"), 100);
 }
 
 const auto firstCharacterOnly = [](const std::string& value) { return value.substr(0, 1); };
@@ -158,7 +158,7 @@ TEST_F(ReadBackRun, APasteInsertedLateIsReadAgainUntilItShows) {
     run("1", PageMode::sequential);
     EXPECT_EQ(message(), "เสร็จสิ้น");
     const Log log = sim().log();
-    EXPECT_EQ(std::count(log.begin(), log.end(), "pause 50000"), 2);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "pause 5000"), 2);
 }
 
 TEST_F(ReadBackRun, UnreadableValuesAreCountedInTheFinish) {

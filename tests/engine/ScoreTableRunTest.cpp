@@ -124,6 +124,22 @@ TEST_F(ScoreTableRun, TargetBeyondFifteenTabsStopsWithTheEarlierWritesMade) {
     EXPECT_EQ(sim().pasteboard(), "user");
 }
 
+TEST_F(ScoreTableRun, AValueThatLandsInAnotherFieldStopsAtItsTarget) {
+    desktop(pages::characteristics({.rows = 4, .ticked = {1, 2}}));
+    sim().setPasteboard("user");
+    focus(characteristicsInput(2, 1));
+    // The teacher clicks the next row's field between select all and the paste of the second value.
+    sim().afterKey(4, [&] { focus(characteristicsInput(3, 1)); }); // Command-A, Command-V, Tab, Command-A
+
+    run("1\t2\n3\t0", PageMode::automatic);
+
+    EXPECT_EQ(message(), messages::tableValueDiffers(2, 1, "2", "").toStdString());
+    EXPECT_EQ(engine().statusKind(), StatusKind::failed);
+    EXPECT_EQ(value(characteristicsInput(2, 2)), "");
+    EXPECT_EQ(sim().keys(), (Log{"⌘A", "⌘V", "Tab", "⌘A", "⌘V"}));
+    EXPECT_EQ(sim().pasteboard(), "user");
+}
+
 TEST_F(ScoreTableRun, HeadingsThatNeverReadEndAfterTwentyAttemptsWithoutTyping) {
     auto page = pages::characteristics({.rows = 2, .ticked = {1}});
     page.node(page.find(pages::characteristicsCheckbox(4))).number.reset();

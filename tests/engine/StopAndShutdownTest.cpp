@@ -180,9 +180,9 @@ TEST_F(Shutdown, DestroyingTheEngineDuringTheCountdownLeavesAnEmptyClipboardEmpt
 TEST_F(Shutdown, WhileTheWorkerWaitsForTheMainThreadDoesNotDeadlock) {
     desktop(pages::form(2));
     sim().setPasteboard("user");
-    sim().holdSleep(80000); // after Command-A; next the worker writes through the main thread
+    sim().holdSleep(fieldPause); // after the Tab; next come Command-A and the write through the main thread
     focus("field1");
-    start("2", PageMode::sequential);
+    start("\t2", PageMode::sequential);
     ASSERT_TRUE(sim().waitUntilHeld());
     sim().releaseHeld();
     // Events not served: the worker now waits on this thread for its pasteboard write.
@@ -195,7 +195,7 @@ TEST_F(Shutdown, WhileTheWorkerWaitsForTheMainThreadDoesNotDeadlock) {
     ASSERT_TRUE(waitForWorkersEnded(1));
     EXPECT_EQ(sim().keys(), keys);
     EXPECT_EQ(sim().pasteboard(), "user");
-    EXPECT_NE(value("field1"), "user");
+    EXPECT_NE(value("field2"), "user");
 }
 
 TEST_F(Shutdown, WhileTheWorkerWaitsForTheFrontmostApplication) {

@@ -113,6 +113,7 @@ public:
     bool clipboardStillOurs() override;
     Refusal textRefusal(const std::string& text) override;
     void sleepMicroseconds(std::uint32_t microseconds) override;
+    std::uint64_t monotonicMicroseconds() override { return clock(); } // the virtual clock
 
 private:
     struct Handle;

@@ -22,6 +22,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -419,6 +421,9 @@ void LinuxPlatform::writePasteboardString(const std::string& text, PasteboardCon
 }
 
 void LinuxPlatform::sleepMicroseconds(std::uint32_t microseconds) {
+    // The default timer slack (50 us) ends every pause late, and a run takes thousands.
+    thread_local const bool precise = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    static_cast<void>(precise);
     timespec left{static_cast<time_t>(microseconds / 1000000),
                   static_cast<long>(microseconds % 1000000) * 1000};
     while (nanosleep(&left, &left) == -1 && errno == EINTR) {

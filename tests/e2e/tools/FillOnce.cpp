@@ -11,17 +11,21 @@
 // element with that DOM id (inside tests/e2e/run-e2e.sh only); the run's result is then
 // checked against the data as a characteristics table from that element's row: the
 // line misplaced counts score inputs that differ from the copied value. Prints
-// key=value lines: message, seconds (start to finish), pauses (seconds of sleep the run
-// asked for), sleeps (their count), clipboard (the clipboard text after the run, with
-// \t and \n escaped), paste_keys and other_keys (seconds spent inside key presses).
+// key=value lines: message, seconds (start to finish), pauses (seconds of the pauses the
+// keys it pressed oblige the run to take), slept (seconds of sleep the run asked for, read
+// retries included, work it did inside a pause not) and sleeps (their count), clipboard (the
+// clipboard text after the run, with \t and \n escaped), paste_keys and other_keys (seconds
+// spent inside key presses).
 // --probe N measures instead of filling: the median of N focus checks
 // (focused element and its DOM id), of N ticked-heading reads on the page in front, and of
 // N run-guard checks (the window in front, compared with the one the run started in).
 #include "AutofillManager.h"
 #include "BrowserPage.h"
 #include "ChromiumPage.h"
+#include "Delay.h"
 #include "E2eSession.h"
 #include "ForwardingPlatform.h"
+#include "KeyPresser.h"
 #include "LinuxPlatform.h"
 #include "PageMode.h"
 
@@ -57,7 +61,9 @@ public:
         const auto spent =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
         (key == Key::paste ? pasteKeys_ : otherKeys_) += static_cast<std::uint64_t>(spent.count());
+        ++pressed_[static_cast<int>(key)];
     }
+    int pressed(Key key) const { return pressed_[static_cast<int>(key)]; }
     // Time spent inside key presses: a paste waits until the browser has taken the value.
     std::uint64_t pasteKeyMicroseconds() const { return pasteKeys_; }
     std::uint64_t otherKeyMicroseconds() const { return otherKeys_; }
@@ -72,7 +78,20 @@ private:
     std::atomic<std::uint64_t> sleeps_{0};
     std::atomic<std::uint64_t> pasteKeys_{0};
     std::atomic<std::uint64_t> otherKeys_{0};
+    std::atomic<int> pressed_[4] = {0, 0, 0, 0};
 };
+
+// The pauses the run must take for the keys it pressed: the start delay, the field delay after
+// every Tab, paste and delete and once at the end, select all's wait before a delete or a
+// paste, and the wait between the write and a paste. Retries of reads are the run's own time.
+double mandatedPauseSeconds(const PauseCountingPlatform& keys, std::uint32_t start, std::uint32_t field) {
+    const double steps =
+        keys.pressed(Key::tab) + keys.pressed(Key::paste) + keys.pressed(Key::deleteBackward) + 1;
+    return (start + field * steps +
+            KeyPresser::afterSelectAllMicroseconds * double(keys.pressed(Key::selectAll)) +
+            KeyPresser::beforePasteMicroseconds * double(keys.pressed(Key::paste))) /
+           1e6;
+}
 
 QString escaped(QString text) {
     return text.replace('\\', "\\\\").replace('\t', "\\t").replace('\n', "\\n").replace('\r', "\\r");
@@ -220,11 +239,14 @@ int main(int argc, char** argv) {
         const auto after = platform.pasteboardString();
         if (parser.isSet("open"))
             std::printf("misplaced=%d\n", misplacedScores(page, parser.value("focus").toStdString(), text));
-        std::printf("message=%s\nseconds=%.3f\npauses=%.3f\nsleeps=%llu\npaste_keys=%.3f\nother_keys=%.3f\n"
-                    "clipboard=%s\n",
-                    manager.lastMessage().toStdString().c_str(), seconds, platform.pausedMicroseconds() / 1e6,
-                    static_cast<unsigned long long>(platform.sleeps()), platform.pasteKeyMicroseconds() / 1e6,
-                    platform.otherKeyMicroseconds() / 1e6,
+        std::printf("message=%s\nseconds=%.3f\npauses=%.3f\nslept=%.3f\nsleeps=%llu\npaste_keys=%.3f\n"
+                    "other_keys=%.3f\nclipboard=%s\n",
+                    manager.lastMessage().toStdString().c_str(), seconds,
+                    mandatedPauseSeconds(platform,
+                                         microsecondsFromSeconds(parser.value("start-delay").toDouble()),
+                                         microsecondsFromSeconds(parser.value("field-delay").toDouble())),
+                    platform.pausedMicroseconds() / 1e6, static_cast<unsigned long long>(platform.sleeps()),
+                    platform.pasteKeyMicroseconds() / 1e6, platform.otherKeyMicroseconds() / 1e6,
                     after ? escaped(QString::fromStdString(*after)).toStdString().c_str() : "(none)");
         std::fflush(stdout);
     };

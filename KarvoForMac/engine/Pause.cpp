@@ -13,9 +13,12 @@ std::uint32_t Pause::left() {
     return now >= end_ ? 0 : static_cast<std::uint32_t>(end_ - now);
 }
 
-void Pause::waitOut() {
-    if (const std::uint32_t rest = left())
-        desktop_.sleepMicroseconds(rest);
+void Pause::waitOut() { waitOutBut(0); }
+
+void Pause::waitOutBut(std::uint32_t lead) {
+    const std::uint32_t rest = left();
+    if (rest > lead)
+        desktop_.sleepMicroseconds(rest - lead);
 }
 
 } // namespace karvo

@@ -19,10 +19,37 @@ public:
     std::uint32_t left();
     // Sleeps what is left.
     void waitOut();
+    // Sleeps until `lead` microseconds before the end (not at all once that has passed).
+    void waitOutBut(std::uint32_t lead);
 
 private:
     Platform& desktop_;
     std::uint64_t end_;
+};
+
+// Reads that belong at the end of a pause (the focus after a Tab, a value after its paste),
+// begun as long before the end as they took the last time, so that the pause hides them;
+// the pause is still waited out whole before the next key.
+class PauseTail {
+public:
+    // A read that once took long (a busy browser) moves the next ones no further ahead.
+    static constexpr std::uint32_t mostLeadMicroseconds = 10000;
+
+    explicit PauseTail(Platform& desktop) : desktop_(desktop) {}
+
+    template <typename Reads>
+    void run(Pause& pause, Reads reads) {
+        pause.waitOutBut(lead_);
+        const std::uint64_t start = desktop_.monotonicMicroseconds();
+        reads();
+        const std::uint64_t took = desktop_.monotonicMicroseconds() - start;
+        lead_ = static_cast<std::uint32_t>(took < mostLeadMicroseconds ? took : mostLeadMicroseconds);
+        pause.waitOut();
+    }
+
+private:
+    Platform& desktop_;
+    std::uint32_t lead_ = 0;
 };
 
 } // namespace karvo

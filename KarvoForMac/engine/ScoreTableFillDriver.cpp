@@ -14,26 +14,18 @@ std::optional<std::vector<std::int64_t>> ScoreTableFillDriver::readTickedHeading
     return std::nullopt;
 }
 
-std::optional<AXElement> ScoreTableFillDriver::focusOn(SheetCell target) const {
-    auto focused = page_.focusedScoreCell();
-    if (!focused || focused->cell != target)
-        return std::nullopt;
-    return std::move(focused->input);
-}
-
-ScoreTableFillDriver::Search ScoreTableFillDriver::tabTo(SheetCell target, KeyPresser& keys,
-                                                         std::optional<AXElement>& input) {
-    for (int attempt = 0; attempt < tabsPerWrite; ++attempt) {
-        if ((input = focusOn(target)))
+ScoreTableFillDriver::Search ScoreTableFillDriver::tabTo(SheetCell target, KeyPresser& keys, Focus& focus,
+                                                         PauseTail& afterTab) {
+    for (int tabs = 0;; ++tabs) {
+        if (focus && focus->cell == target)
             return Search::found;
-        if (!run_.isRunning())
+        if (tabs == tabsPerWrite || !run_.isRunning())
             return Search::missed;
         if (!keys.pressTab())
             return Search::keyRefused;
-        run_.pauseAfterStep();
+        Pause pause(run_.desktop(), run_.delayPerField());
+        afterTab.run(pause, [&] { focus = page_.focusedScoreCell(); });
     }
-    input = focusOn(target);
-    return input ? Search::found : Search::missed;
 }
 
 std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreTable& table, SheetCell start,
@@ -63,14 +55,16 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
     // from its index, without arithmetic on page row numbers.
     const std::size_t writesPerRow = writes.size() / rows.size();
     KeyPresser keys(run_.desktop(), guard_);
+    PauseTail afterTab(run_.desktop());
+    PauseTail afterPaste(run_.desktop());
+    Focus focus = page_.focusedScoreCell();
     for (std::size_t index = 0; index < writes.size(); ++index) {
         const CellWrite& write = writes[index];
         const int valuesEntered = static_cast<int>(index);
         const auto copiedRow = static_cast<std::int64_t>(index / writesPerRow) + 1;
         if (!run_.isRunning())
             return std::nullopt;
-        std::optional<AXElement> input;
-        switch (tabTo(write.cell, keys, input)) {
+        switch (tabTo(write.cell, keys, focus, afterTab)) {
         case Search::found:
             break;
         case Search::keyRefused:
@@ -81,12 +75,25 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
             return messages::targetNotFound(write.cell.column, copiedRow);
         }
         const std::string value(write.value);
+        const AXElement input = focus->input;
         if (!keys.replace(value))
             return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
-        run_.pauseAfterStep();
-        // Read from the input found as the target: a value that went elsewhere shows.
-        if (const auto found = readBack_.differs(value, input))
-            return messages::tableValueDiffers(write.cell.column, copiedRow, value, *found);
+        // Read from the input found as the target (a value that went elsewhere shows), then
+        // the focus for the next target, by the end of the pause. A value the browser inserts
+        // only after it is waited for, and the focus read once it shows (a page may move on
+        // by itself).
+        Pause pause(run_.desktop(), run_.delayPerField());
+        bool holds = false;
+        afterPaste.run(pause, [&] {
+            holds = readBack_.holds(value, input);
+            if (holds)
+                focus = page_.focusedScoreCell();
+        });
+        if (!holds) {
+            if (const auto found = readBack_.awaitValue(value, input))
+                return messages::tableValueDiffers(write.cell.column, copiedRow, value, *found);
+            focus = page_.focusedScoreCell();
+        }
         run_.setProgress(valuesEntered + 1, total);
     }
     return std::nullopt;

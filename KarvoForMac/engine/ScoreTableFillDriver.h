@@ -2,6 +2,7 @@
 
 #include "BrowserPage.h"
 #include "KeyPresser.h"
+#include "Pause.h"
 #include "RunGuard.h"
 #include "RunTicket.h"
 #include "ValueReadBack.h"
@@ -35,10 +36,10 @@ private:
     std::optional<std::vector<std::int64_t>> readTickedHeadings(const ScoreTable& table);
     enum class Search { found, missed, keyRefused };
 
-    // The focused input when it is the target's.
-    std::optional<AXElement> focusOn(SheetCell target) const;
-    // `input`: the target's input once found.
-    Search tabTo(SheetCell target, KeyPresser& keys, std::optional<AXElement>& input);
+    // Where the focus was last read.
+    using Focus = std::optional<BrowserPage::FocusedCell>;
+    // Tabs until `focus` is on the target, reading it at the end of each Tab's pause.
+    Search tabTo(SheetCell target, KeyPresser& keys, Focus& focus, PauseTail& afterTab);
 
     RunTicket& run_;
     const BrowserPage& page_;

@@ -2,6 +2,7 @@
 
 #include "FillMessages.h"
 #include "KeyPresser.h"
+#include "Pause.h"
 
 #include <string>
 #include <utility>
@@ -30,6 +31,7 @@ std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) 
     run_.setProgress(cellsDone, cells);
 
     KeyPresser keys(run_.desktop(), guard_);
+    PauseTail afterValue(run_.desktop());
     for (const FillStep& step : plan) {
         if (!run_.isRunning())
             return std::nullopt;
@@ -50,10 +52,15 @@ std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) 
         }
         if (!sent)
             return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
-        run_.pauseAfterStep();
-        if (written) {
+        Pause pause(run_.desktop(), run_.delayPerField());
+        if (!written) {
+            pause.waitOut();
+        } else {
             ++valuesEntered;
-            if (const auto found = readBack_.differs(*written)) {
+            // Read back by the end of the pause; a value inserted later is waited for.
+            bool holds = false;
+            afterValue.run(pause, [&] { holds = readBack_.holds(*written); });
+            if (const auto found = holds ? std::nullopt : readBack_.awaitValue(*written)) {
                 const auto& [row, cell] = places[static_cast<std::size_t>(cellsDone)];
                 return messages::cellValueDiffers(row, cell, *written, *found);
             }

@@ -17,20 +17,26 @@ std::optional<std::string> ValueReadBack::read(const std::optional<AXElement>& i
     return focused ? desktop_.textValue(*focused) : std::nullopt;
 }
 
-std::optional<std::string> ValueReadBack::differs(const std::string& written,
-                                                  const std::optional<AXElement>& input) {
+bool ValueReadBack::holds(const std::string& written, const std::optional<AXElement>& input) {
     auto found = read(input);
     if (!found) {
         ++unreadable_;
-        return std::nullopt;
+        return true;
     }
+    lastRead_ = std::move(*found);
+    return lastRead_ == written;
+}
+
+std::optional<std::string> ValueReadBack::awaitValue(const std::string& written,
+                                                     const std::optional<AXElement>& input) {
+    std::string found = lastRead_;
     // Most values show at the first read; a late one is met within a few milliseconds. A
     // busy browser answers slowly: never read it more often than a read takes. The count
     // bounds the loop where sleeps return at once (a retired run's).
     Pause budget(desktop_, rereadForMicroseconds);
     constexpr int mostRereads = rereadForMicroseconds / rereadMicroseconds;
     std::uint64_t readTook = 0;
-    for (int again = 0; again < mostRereads && *found != written; ++again) {
+    for (int again = 0; again < mostRereads && found != written; ++again) {
         const std::uint32_t left = budget.left();
         if (left == 0)
             break;
@@ -38,10 +44,10 @@ std::optional<std::string> ValueReadBack::differs(const std::string& written,
             std::min<std::uint64_t>(left, std::max<std::uint64_t>(rereadMicroseconds, readTook))));
         const std::uint64_t start = desktop_.monotonicMicroseconds();
         if (auto next = read(input))
-            found = std::move(next);
+            found = std::move(*next);
         readTook = desktop_.monotonicMicroseconds() - start;
     }
-    if (*found == written)
+    if (found == written)
         return std::nullopt;
     return found;
 }

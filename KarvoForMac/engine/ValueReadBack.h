@@ -21,11 +21,14 @@ public:
     ValueReadBack(Platform& desktop, std::optional<AXElement> app)
         : desktop_(desktop), app_(std::move(app)) {}
 
-    // None when the input holds `written` or cannot be read; else what it holds. `input`:
-    // the element written into, when known (a value pasted into another field then shows);
-    // else, or when it no longer reads, the focused input.
-    std::optional<std::string> differs(const std::string& written,
-                                       const std::optional<AXElement>& input = {});
+    // One read: whether the input holds `written` (one that cannot be read is counted, and
+    // taken as holding it). `input`: the element written into, when known (a value pasted
+    // into another field then shows); else, or when it no longer reads, the focused input.
+    bool holds(const std::string& written, const std::optional<AXElement>& input = {});
+    // After holds said no: none once the input holds `written`; else, when the time is up,
+    // what it holds.
+    std::optional<std::string> awaitValue(const std::string& written,
+                                          const std::optional<AXElement>& input = {});
     int unreadable() const { return unreadable_; }
 
 private:
@@ -34,6 +37,7 @@ private:
     Platform& desktop_;
     std::optional<AXElement> app_;
     int unreadable_ = 0;
+    std::string lastRead_; // what holds last found
 };
 
 } // namespace karvo

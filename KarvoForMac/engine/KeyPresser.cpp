@@ -1,22 +1,32 @@
 #include "KeyPresser.h"
 
-#include "Pause.h"
-
 namespace karvo {
 
 bool KeyPresser::press(Key key) {
-    refusal_ = guard_.beforeKey();
+    const bool checked = ahead_ && desktop_.monotonicMicroseconds() - aheadAt_ <= checkAheadMicroseconds;
+    refusal_ = checked ? *ahead_ : guard_.beforeKey();
+    ahead_.reset();
     if (refusal_ != RunGuard::Verdict::send)
         return false;
     desktop_.postKey(key);
     return true;
 }
 
+void KeyPresser::checkAhead() {
+    ahead_ = guard_.beforeKey();
+    aheadAt_ = desktop_.monotonicMicroseconds();
+}
+
+void KeyPresser::pauseBeforeKey(Pause& pause) {
+    beforeKey_.run(pause, [this] { checkAhead(); });
+}
+
 bool KeyPresser::replace(const std::string& value) {
     if (!press(Key::selectAll))
         return false;
     if (value.empty()) {
-        desktop_.sleepMicroseconds(afterSelectAllMicroseconds);
+        Pause selecting(desktop_, afterSelectAllMicroseconds);
+        pauseBeforeKey(selecting);
         return press(Key::deleteBackward);
     }
     // The value goes on the pasteboard while the browser selects: the write takes nothing
@@ -24,7 +34,8 @@ bool KeyPresser::replace(const std::string& value) {
     Pause selecting(desktop_, afterSelectAllMicroseconds);
     desktop_.writePasteboardString(value, PasteboardContent::transientValue);
     selecting.waitOut();
-    desktop_.sleepMicroseconds(beforePasteMicroseconds);
+    Pause beforePaste(desktop_, beforePasteMicroseconds);
+    pauseBeforeKey(beforePaste);
     return press(Key::paste);
 }
 

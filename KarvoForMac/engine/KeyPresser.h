@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Pause.h"
 #include "Platform.h"
 #include "RunGuard.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace karvo {
@@ -14,11 +16,17 @@ class KeyPresser {
 public:
     static constexpr std::uint32_t afterSelectAllMicroseconds = 80000;
     static constexpr std::uint32_t beforePasteMicroseconds = 40000;
+    // How long a check made ahead stands for the next key.
+    static constexpr std::uint32_t checkAheadMicroseconds = 1000;
 
-    KeyPresser(Platform& desktop, RunGuard& guard) : desktop_(desktop), guard_(guard) {}
+    KeyPresser(Platform& desktop, RunGuard& guard) : desktop_(desktop), guard_(guard), beforeKey_(desktop) {}
 
     // False when the guard refused the key; refusal() says why.
     bool press(Key key);
+    // The guard's check for the next key, made as the last read at the end of the pause that
+    // key follows (see PauseTail): that key goes without a second check if it comes within
+    // checkAheadMicroseconds, and is checked again otherwise.
+    void checkAhead();
     bool pressTab() { return press(Key::tab); }
 
     // Replaces what the focused field holds with value: select all, then paste the value
@@ -29,9 +37,15 @@ public:
     RunGuard::Verdict refusal() const { return refusal_; }
 
 private:
+    // Waits out the pause, checking the guard for the key that follows at its end.
+    void pauseBeforeKey(Pause& pause);
+
     Platform& desktop_;
     RunGuard& guard_;
     RunGuard::Verdict refusal_ = RunGuard::Verdict::send;
+    std::optional<RunGuard::Verdict> ahead_;
+    std::uint64_t aheadAt_ = 0;
+    PauseTail beforeKey_;
 };
 
 } // namespace karvo

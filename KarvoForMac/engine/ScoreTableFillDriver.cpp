@@ -24,7 +24,11 @@ ScoreTableFillDriver::Search ScoreTableFillDriver::tabTo(SheetCell target, KeyPr
         if (!keys.pressTab())
             return Search::keyRefused;
         Pause pause(run_.desktop(), run_.delayPerField());
-        afterTab.run(pause, [&] { focus = page_.focusedScoreCell(); });
+        // Tab or select all comes next: the guard's check for it ends the reads.
+        afterTab.run(pause, [&] {
+            focus = page_.focusedScoreCell();
+            keys.checkAhead();
+        });
     }
 }
 
@@ -79,15 +83,17 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
         if (!keys.replace(value))
             return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
         // Read from the input found as the target (a value that went elsewhere shows), then
-        // the focus for the next target, by the end of the pause. A value the browser inserts
-        // only after it is waited for, and the focus read once it shows (a page may move on
+        // the focus for the next target and the guard for the next key, by the end of the pause. A value the
+        // browser inserts only after it is waited for, and the focus read once it shows (a page may move on
         // by itself).
         Pause pause(run_.desktop(), run_.delayPerField());
         bool holds = false;
         afterPaste.run(pause, [&] {
             holds = readBack_.holds(value, input);
-            if (holds)
+            if (holds) {
                 focus = page_.focusedScoreCell();
+                keys.checkAhead();
+            }
         });
         if (!holds) {
             if (const auto found = readBack_.awaitValue(value, input))

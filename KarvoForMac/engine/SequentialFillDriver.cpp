@@ -32,6 +32,7 @@ std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) 
 
     KeyPresser keys(run_.desktop(), guard_);
     PauseTail afterValue(run_.desktop());
+    PauseTail afterTab(run_.desktop());
     for (const FillStep& step : plan) {
         if (!run_.isRunning())
             return std::nullopt;
@@ -52,14 +53,19 @@ std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) 
         }
         if (!sent)
             return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
+        // By the end of the pause: the value read back, and the guard's check for the next key.
         Pause pause(run_.desktop(), run_.delayPerField());
         if (!written) {
-            pause.waitOut();
+            afterTab.run(pause, [&] { keys.checkAhead(); });
         } else {
             ++valuesEntered;
-            // Read back by the end of the pause; a value inserted later is waited for.
+            // A value inserted after the pause is waited for.
             bool holds = false;
-            afterValue.run(pause, [&] { holds = readBack_.holds(*written); });
+            afterValue.run(pause, [&] {
+                holds = readBack_.holds(*written);
+                if (holds)
+                    keys.checkAhead();
+            });
             if (const auto found = holds ? std::nullopt : readBack_.awaitValue(*written)) {
                 const auto& [row, cell] = places[static_cast<std::size_t>(cellsDone)];
                 return messages::cellValueDiffers(row, cell, *written, *found);

@@ -1,7 +1,9 @@
 // Typing only where the teacher is looking: the window the run took, values read back, held
 // modifiers, and Esc.
+#include "RunGuard.h"
 #include "EngineFixture.h"
 #include "FillMessages.h"
+#include "KeyPresser.h"
 
 namespace karvo::test {
 namespace {
@@ -54,6 +56,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, GuardTrips,
                                                 characteristicsInput(2, 1), PageMode::automatic,
                                                 SimDesktop::browserWindow(2)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A check made ahead, at the end of a pause, stands for the one key that follows at once;
+// a key that comes later is checked again.
+TEST(CheckAhead, StandsForTheNextKeyOnlyAndOnlyRightAway) {
+    SimDesktop sim;
+    RunGuard guard(sim, [] { return true; });
+    ASSERT_FALSE(guard.takeTarget());
+    KeyPresser keys(sim, guard);
+
+    keys.checkAhead();
+    EXPECT_TRUE(keys.press(Key::tab));
+    sim.setFrontWindow(otherApplication());
+    EXPECT_FALSE(keys.press(Key::tab)) << "the check ahead served the key before";
+    EXPECT_EQ(keys.refusal(), RunGuard::Verdict::otherWindow);
+
+    sim.setFrontWindow(SimDesktop::browserWindow());
+    keys.checkAhead();
+    sim.setFrontWindow(otherApplication());
+    sim.sleepMicroseconds(KeyPresser::checkAheadMicroseconds + 1);
+    EXPECT_FALSE(keys.press(Key::tab)) << "checked again, too long after";
+    EXPECT_EQ(sim.keys(), (Log{"Tab"}));
+}
 
 struct TakeOver {
     const char* name;

@@ -4,6 +4,7 @@
 #   tests/e2e/run-e2e.sh BUILD_DIR -- CMD ARGS  runs CMD inside the same environment instead
 # Brings up Xvfb, a session bus, the accessibility bus with its switch on, the fixture site
 # and Chromium, all inside one run folder; takes down exactly the processes it started.
+# shellcheck source-path=SCRIPTDIR
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -15,50 +16,13 @@ if [ "${1:-}" = "--" ]; then
   command=("$@")
 fi
 
-run=$(mktemp -d "${TMPDIR:-/tmp}/karvo-e2e.XXXXXX")
-started=()   # pids (or -pgid for process groups) in start order
-
-teardown() {
-  local status=$?
-  set +e
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    kill -TERM -- "${started[i]}" 2>/dev/null
-  done
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    local pid=${started[i]#-}
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL -- "${started[i]}" 2>/dev/null
-  done
-  if [ "$status" -ne 0 ]; then
-    echo "e2e: logs kept in $run" >&2
-  else
-    rm -rf "$run"
-  fi
-  exit "$status"
-}
-trap teardown EXIT
-trap 'exit 130' INT TERM
-
-wait_for() { # description, tries (0.1 s each), command...
-  local what=$1 tries=$2
-  shift 2
-  for _ in $(seq "$tries"); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  echo "e2e: timed out waiting for $what" >&2
-  return 1
-}
-
-mkdir -p "$run"/{home,config,cache,data,runtime}
-chmod 700 "$run/runtime"
-export HOME=$run/home XDG_CONFIG_HOME=$run/config XDG_CACHE_HOME=$run/cache XDG_DATA_HOME=$run/data
-export XDG_RUNTIME_DIR=$run/runtime
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset WAYLAND_DISPLAY SESSION_MANAGER
+# shellcheck source=../support/session-lib.sh
+source "$here/../support/session-lib.sh"
+session_tag=e2e
+open_run "${TMPDIR:-/tmp}/karvo-e2e.XXXXXX"
+private_environment
 # Our processes must not lean on the desktop's own GLib main context (see the backend).
-export QT_NO_GLIB=1 QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-export NO_AT_BRIDGE=0
+export QT_NO_GLIB=1 QT_QPA_PLATFORM=xcb
 
 # X server on the first free display.
 exec 3>"$run/display"
@@ -66,32 +30,21 @@ Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset >"$run/xvfb.log"
 started+=($!)
 exec 3>&-
 wait_for "Xvfb" 100 test -s "$run/display"
-export DISPLAY=":$(head -n1 "$run/display")"
+DISPLAY=":$(head -n1 "$run/display")"
+export DISPLAY
 
 # Private session bus.
 eval "$(dbus-launch --sh-syntax)"
 started+=("$DBUS_SESSION_BUS_PID")
 export DBUS_SESSION_BUS_ADDRESS
 
-# Accessibility bus, with the switch on before any browser starts. Memory settings keep
-# the switch's default away from the machine's desktop settings.
-GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher --launch-immediately >"$run/a11y-bus.log" 2>&1 &
-started+=($!)
-a11y_get() {
-  dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
-    org.freedesktop.DBus.Properties.Get string:org.a11y.Status string:IsEnabled
-}
-wait_for "the accessibility bus" 100 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress
-dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
-  string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null
-if ! a11y_get | grep -q true; then
-  echo "e2e: the accessibility switch does not read on" >&2
-  exit 1
-fi
+# Accessibility bus, with the switch on before any browser starts.
+start_accessibility_bus --caller-group
 
+# shellcheck source=browser-env.sh
 source "$here/browser-env.sh"
 start_site
-start_chromium
+start_chromium --window-position=0,0
 
 cd "$run"
 if [ ${#command[@]} -gt 0 ]; then

@@ -26,143 +26,23 @@
 # gets the keyboard focus without a keymap (Chromium crashes on it; sway 1.7 does not hand
 # the seat to a keyboard still there). So a keyboard that has pressed Shift stays in the
 # seat for the whole session, and each time a keyboard leaves, a new one presses Shift.
+# shellcheck source-path=SCRIPTDIR
 set -euo pipefail
 
-user=karvo-wayland
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || {
-  echo "usage: $0 BUILD_DIR [-- CMD ARGS...]" >&2
-  exit 2
-}
-build=$(cd "$1" && pwd)
+# shellcheck source=../support/session-lib.sh
+source "$here/../support/session-lib.sh"
+session_tag=wayland
+# As root, the same again as the unprivileged user.
+desktop_arguments "$here/sway-session.sh" CTestTestfile.cmake "$@"
 
-# ---- as root: hand over to the unprivileged user ------------------------------------------
-if [ "$(id -u)" -eq 0 ]; then
-  if ! id -u "$user" >/dev/null 2>&1; then
-    useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
-  fi
-  as_user() { setpriv --reuid="$user" --regid="$user" --init-groups -- "$@"; }
-  # Directories the user must pass through to reach the build and this script get an ACL
-  # entry, put back exactly at the end (every extended entry dropped where there were none).
-  granted=()
-  put_back() {
-    for entry in "${granted[@]}"; do
-      if [ "${entry%%:*}" = -b ]; then setfacl -b "${entry#*:}"; else setfacl -x "u:$user" "${entry#*:}"; fi
-    done
-  }
-  trap put_back EXIT
-  for target in "$build" "$here"; do
-    dir=$target
-    path=()
-    while [ "$dir" != / ]; do
-      path=("$dir" "${path[@]}")
-      dir=$(dirname "$dir")
-    done
-    for dir in "${path[@]}"; do
-      as_user test -x "$dir" && continue
-      if ! command -v setfacl >/dev/null || getfacl -p "$dir" 2>/dev/null | grep -q "^user:$user:"; then
-        echo "wayland: $user cannot enter $dir" >&2
-        exit 1
-      fi
-      if [ -z "$(getfacl --skip-base -p "$dir" 2>/dev/null)" ]; then
-        granted+=("-b:$dir")
-      else
-        granted+=("-x:$dir")
-      fi
-      setfacl -m "u:$user:x" "$dir"
-    done
-  done
-  if ! as_user test -r "$build/CTestTestfile.cmake"; then
-    echo "wayland: $user cannot read $build" >&2
-    exit 1
-  fi
-  env -u TMPDIR setpriv --reuid="$user" --regid="$user" --init-groups -- "$here/sway-session.sh" "$@" &
-  session=$!
-  # Stopped, the session still takes itself down before the entries go.
-  trap 'kill -TERM "$session" 2>/dev/null' INT TERM
-  status=0
-  wait "$session" || status=$?
-  while kill -0 "$session" 2>/dev/null; do wait "$session" || status=$?; done
-  exit "$status"
-fi
+open_run "${TMPDIR:-/tmp}/karvo-wayland.XXXXXX"
+private_environment
+unset DISPLAY SWAYSOCK DBUS_SESSION_BUS_ADDRESS
+export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway QT_QPA_PLATFORM=wayland
 
-# ---- as the user: the session -------------------------------------------------------------
-shift
-command=()
-if [ "${1:-}" = "--" ]; then
-  shift
-  command=("$@")
-fi
-
-run=$(mktemp -d "${TMPDIR:-/tmp}/karvo-wayland.XXXXXX")
-started=() # pids (or -pgid for process groups) in start order
-
-teardown() {
-  local status=$?
-  set +e
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    kill -TERM -- "${started[i]}" 2>/dev/null
-  done
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    local pid=${started[i]#-}
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL -- "${started[i]}" 2>/dev/null
-  done
-  # A service the bus started may have mounted a file system here (the document portal,
-  # on runtime/doc) and been killed before taking it away.
-  local mounted
-  while read -r mounted; do
-    fusermount3 -u -z "$mounted" 2>/dev/null || fusermount -u -z "$mounted" 2>/dev/null
-  done < <(awk -v run="$run/" 'index($5, run) == 1 { print $5 }' /proc/self/mountinfo)
-  if [ "$status" -ne 0 ]; then
-    echo "wayland: logs kept in $run" >&2
-  else
-    rm -rf "$run"
-  fi
-  exit "$status"
-}
-trap teardown EXIT
-trap 'exit 130' INT TERM
-
-wait_for() { # description, tries (0.1 s each), command...
-  local what=$1 tries=$2
-  shift 2
-  for _ in $(seq "$tries"); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  echo "wayland: timed out waiting for $what" >&2
-  return 1
-}
-
-mkdir -p "$run"/{home,config,cache,data,runtime}
-chmod 700 "$run/runtime"
-export HOME=$run/home XDG_CONFIG_HOME=$run/config XDG_CACHE_HOME=$run/cache XDG_DATA_HOME=$run/data
-export XDG_RUNTIME_DIR=$run/runtime
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset DISPLAY WAYLAND_DISPLAY SWAYSOCK SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
-export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway
-export QT_QPA_PLATFORM=wayland QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
-
-# Private session bus, in its own process group with the services it starts on demand.
-setsid dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$run/bus-address" >"$run/dbus.log" 2>&1 &
-started+=("-$!")
-wait_for "the session bus" 100 test -s "$run/bus-address"
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$run/bus-address")
-export DBUS_SESSION_BUS_ADDRESS
-
-# Accessibility bus, with the switch on before any client starts. Memory settings keep the
-# switch's default away from the machine's desktop settings.
-GSETTINGS_BACKEND=memory setsid /usr/libexec/at-spi-bus-launcher --launch-immediately >"$run/a11y-bus.log" 2>&1 &
-started+=("-$!")
-wait_for "the accessibility bus" 100 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress
-dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
-  string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null
-if ! dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
-  org.freedesktop.DBus.Properties.Get string:org.a11y.Status string:IsEnabled | grep -q true; then
-  echo "wayland: the accessibility switch does not read on" >&2
-  exit 1
-fi
+start_session_bus
+start_accessibility_bus --own-group
 
 # Headless sway: software rendering, no input devices of the machine, no Xwayland.
 cat >"$run/sway.conf" <<'EOF'

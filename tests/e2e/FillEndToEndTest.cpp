@@ -1,12 +1,8 @@
 // Fill runs against a real Chromium showing the fixture site (see run-e2e.sh). Each case
 // runs once with the stand-in (engine and backend without the window) and, when it is
 // built, once with the application, its buttons pressed over accessibility.
-#include "ChromiumPage.h"
-#include "E2eMain.h"
-#include "E2eSession.h"
+#include "FillFixture.h"
 #include "FillMessages.h"
-#include "FillRunner.h"
-#include "LinuxPlatform.h"
 #include "PageExpectations.h"
 #include "SecondBrowser.h"
 
@@ -25,50 +21,15 @@
 namespace karvo::e2e {
 namespace {
 
-linux_desktop::LinuxPlatform* platform = nullptr;
-std::map<std::string, std::unique_ptr<FillRunner>> runners;
-
-class FillEndToEnd : public ::testing::TestWithParam<std::string> {
+class FillEndToEnd : public FillFixture {
 protected:
-    void SetUp() override {
-        if (!E2eSession::available())
-            GTEST_SKIP() << "needs the session of tests/e2e/run-e2e.sh";
-        runner_ = runners.at(GetParam()).get();
-        page_ = std::make_unique<ChromiumPage>(platform->atspiLoop());
-    }
+    FillEndToEnd() : FillFixture(true) {}
 
-    // Opens a page, clicks into the start field and copies the data, as the teacher does.
-    void prepare(const QString& page, const std::string& title, int inputs, const std::string& startId,
-                 const QString& data) {
-        ASSERT_TRUE(page_->open(E2eSession::siteUrl(page), title, inputs)) << page.toStdString();
-        ASSERT_TRUE(E2eSession::focusChromiumWindow());
-        ASSERT_TRUE(page_->focus(startId)) << startId;
-        E2eSession::setClipboardText(data);
-        copied_ = data;
+    std::optional<std::string> missingSession() const override {
+        if (E2eSession::available())
+            return std::nullopt;
+        return "needs the session of tests/e2e/run-e2e.sh";
     }
-
-    RunOutcome run(bool clear = false, const MidRun& midRun = {}) {
-        // The stand-in's clipboard goes with its process, so copy again before each run.
-        E2eSession::setClipboardText(copied_);
-        RunOutcome outcome = runner_->run(clear, midRun);
-        // The window shows a stop at once; the run puts the clipboard back once the step it
-        // was in is over.
-        if (GetParam() == "app" && outcome.clipboardAfter != std::optional<QString>(copied_))
-            E2eSession::waitUntil(
-                [&] {
-                    outcome.clipboardAfter = E2eSession::clipboardText();
-                    return outcome.clipboardAfter == std::optional<QString>(copied_);
-                },
-                std::chrono::seconds(2));
-        EXPECT_TRUE(outcome.finished) << outcome.log.toStdString();
-        EXPECT_EQ(outcome.clipboardAfter, std::optional<QString>(copied_))
-            << "the copied text was not put back";
-        return outcome;
-    }
-
-    FillRunner* runner_ = nullptr;
-    std::unique_ptr<ChromiumPage> page_;
-    QString copied_;
 };
 
 TEST_P(FillEndToEnd, TickedHeadingsOfTwoRowsThenClearTheSameCells) {
@@ -283,31 +244,10 @@ TEST_P(FillEndToEnd, EscPressedMidRunStopsIt) {
     EXPECT_LT(filled, longFormValues().size());
 }
 
-std::vector<std::string> runnerNames() {
-    std::vector<std::string> names{"standin"};
-#ifdef KARVO_E2E_APP
-    names.push_back("app");
-#endif
-    return names;
-}
-
 INSTANTIATE_TEST_SUITE_P(Runners, FillEndToEnd, ::testing::ValuesIn(runnerNames()),
                          [](const auto& info) { return info.param; });
 
 } // namespace
 } // namespace karvo::e2e
 
-int main(int argc, char** argv) {
-    return karvo::e2e::runEndToEndTests(argc, argv, [] {
-        karvo::linux_desktop::LinuxPlatform native;
-        karvo::e2e::platform = &native;
-        karvo::e2e::runners["standin"] = std::make_unique<karvo::e2e::StandInRunner>(KARVO_E2E_STANDIN);
-#ifdef KARVO_E2E_APP
-        karvo::e2e::runners["app"] =
-            std::make_unique<karvo::e2e::AppRunner>(KARVO_E2E_APP, native.atspiLoop());
-#endif
-        const int status = RUN_ALL_TESTS();
-        karvo::e2e::runners.clear();
-        return status;
-    });
-}
+int main(int argc, char** argv) { return karvo::e2e::runFillTests(argc, argv); }

@@ -2,12 +2,8 @@
 // brings up the fixture site and Chromium as a native Wayland client): keys through the
 // compositor's virtual keyboard, values through its data-control clipboard, the window in
 // front from the accessibility tree. Each case runs with the stand-in and the application.
-#include "ChromiumPage.h"
-#include "E2eMain.h"
-#include "E2eSession.h"
+#include "FillFixture.h"
 #include "FillMessages.h"
-#include "FillRunner.h"
-#include "LinuxPlatform.h"
 #include "PageExpectations.h"
 #include "SecondBrowser.h"
 
@@ -20,49 +16,17 @@
 namespace karvo::e2e {
 namespace {
 
-linux_desktop::LinuxPlatform* platform = nullptr;
-std::map<std::string, std::unique_ptr<FillRunner>> runners;
-
 bool onSwayWithBrowser() { return E2eSession::available() && E2eSession::onSway(); }
 
-class WaylandFill : public ::testing::TestWithParam<std::string> {
+class WaylandFill : public FillFixture {
 protected:
-    void SetUp() override {
-        if (!onSwayWithBrowser())
-            GTEST_SKIP() << "needs tests/e2e/wayland-e2e.sh inside tests/wayland/sway-session.sh";
-        runner_ = runners.at(GetParam()).get();
-        page_ = std::make_unique<ChromiumPage>(platform->atspiLoop());
-    }
+    WaylandFill() : FillFixture(false) {}
 
-    // Opens a page, clicks into the start field and copies the data, as the teacher does.
-    void prepare(const QString& page, const std::string& title, int inputs, const std::string& startId,
-                 const QString& data) {
-        ASSERT_TRUE(page_->open(E2eSession::siteUrl(page), title, inputs)) << page.toStdString();
-        ASSERT_TRUE(E2eSession::focusChromiumWindow());
-        ASSERT_TRUE(page_->focus(startId)) << startId;
-        copied_ = data;
+    std::optional<std::string> missingSession() const override {
+        if (onSwayWithBrowser())
+            return std::nullopt;
+        return "needs tests/e2e/wayland-e2e.sh inside tests/wayland/sway-session.sh";
     }
-
-    RunOutcome run(bool clear = false, const MidRun& midRun = {}) {
-        E2eSession::setClipboardText(copied_);
-        RunOutcome outcome = runner_->run(clear, midRun);
-        // The window shows a stop at once; the clipboard comes back once the step is over.
-        if (GetParam() == "app" && outcome.clipboardAfter != std::optional<QString>(copied_))
-            E2eSession::waitUntil(
-                [&] {
-                    outcome.clipboardAfter = E2eSession::clipboardText();
-                    return outcome.clipboardAfter == std::optional<QString>(copied_);
-                },
-                std::chrono::seconds(2));
-        EXPECT_TRUE(outcome.finished) << outcome.log.toStdString();
-        EXPECT_EQ(outcome.clipboardAfter, std::optional<QString>(copied_))
-            << "the copied text was not put back";
-        return outcome;
-    }
-
-    FillRunner* runner_ = nullptr;
-    std::unique_ptr<ChromiumPage> page_;
-    QString copied_;
 };
 
 TEST_P(WaylandFill, ScoreTableFillsTheTickedHeadingsThenClearsThem) {
@@ -161,31 +125,10 @@ TEST(WaylandBackend, TheWindowInFrontIsTheBrowserWindowHoldingTheKeyboard) {
     EXPECT_TRUE(platform->sameWindow(*browser, *again));
 }
 
-std::vector<std::string> runnerNames() {
-    std::vector<std::string> names{"standin"};
-#ifdef KARVO_E2E_APP
-    names.push_back("app");
-#endif
-    return names;
-}
-
 INSTANTIATE_TEST_SUITE_P(Runners, WaylandFill, ::testing::ValuesIn(runnerNames()),
                          [](const auto& info) { return info.param; });
 
 } // namespace
 } // namespace karvo::e2e
 
-int main(int argc, char** argv) {
-    return karvo::e2e::runEndToEndTests(argc, argv, [] {
-        karvo::linux_desktop::LinuxPlatform native;
-        karvo::e2e::platform = &native;
-        karvo::e2e::runners["standin"] = std::make_unique<karvo::e2e::StandInRunner>(KARVO_E2E_STANDIN);
-#ifdef KARVO_E2E_APP
-        karvo::e2e::runners["app"] =
-            std::make_unique<karvo::e2e::AppRunner>(KARVO_E2E_APP, native.atspiLoop());
-#endif
-        const int status = RUN_ALL_TESTS();
-        karvo::e2e::runners.clear();
-        return status;
-    });
-}
+int main(int argc, char** argv) { return karvo::e2e::runFillTests(argc, argv); }

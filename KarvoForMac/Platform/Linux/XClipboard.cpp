@@ -6,39 +6,7 @@
 #include <QMimeData>
 #include <QThread>
 
-#include <condition_variable>
-
 namespace karvo::linux_desktop {
-
-namespace {
-
-// Chromium reads a pasted value twice, 10-50 ms apart (once for the page's paste event,
-// once to insert it); replacing the offer between the two reads pastes the new one.
-constexpr std::chrono::milliseconds readsQuietAfter{100};
-
-} // namespace
-
-struct XClipboard::Offer {
-    std::mutex mutex;
-    std::condition_variable takenChanged;
-    bool taken = false;
-    std::optional<std::chrono::steady_clock::time_point> lastRead;
-
-    void markTaken() {
-        std::lock_guard lock(mutex);
-        taken = true;
-        lastRead = std::chrono::steady_clock::now();
-        takenChanged.notify_all();
-    }
-
-    // The moment the browser is taken to be done with this offer; none when it never read it.
-    std::optional<std::chrono::steady_clock::time_point> readsDoneAt() {
-        std::lock_guard lock(mutex);
-        if (!lastRead)
-            return std::nullopt;
-        return *lastRead + readsQuietAfter;
-    }
-};
 
 namespace {
 
@@ -54,17 +22,17 @@ bool isQtInternalFormat(const QString& type) { return type.startsWith(QLatin1Str
 
 class TrackedMimeData final : public QMimeData {
 public:
-    explicit TrackedMimeData(std::shared_ptr<XClipboard::Offer> offer) : offer_(std::move(offer)) {}
+    explicit TrackedMimeData(std::shared_ptr<OfferReads> offer) : offer_(std::move(offer)) {}
 
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
         if (!readingOwnOffer && mimeType != secretHint)
-            offer_->markTaken();
+            offer_->markRead();
         return QMimeData::retrieveData(mimeType, type);
     }
 
 private:
-    std::shared_ptr<XClipboard::Offer> offer_;
+    std::shared_ptr<OfferReads> offer_;
 };
 
 QGuiApplication* guiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
@@ -88,35 +56,28 @@ bool onGuiThreadWait(F f) {
     return true;
 }
 
+// While waiting on the GUI thread for reads, which this very thread's event loop serves;
+// elsewhere no pump (the waiting thread sleeps until a read).
+OfferReads::Pump readsPump() {
+    if (!onGuiThread())
+        return nullptr;
+    return [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); };
+}
+
+// The same while the reads go quiet, which is not worth spinning for.
+OfferReads::Pump quietPump() {
+    if (!onGuiThread())
+        return nullptr;
+    return [] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    };
+}
+
 } // namespace
 
 XClipboard::XClipboard() = default;
 XClipboard::~XClipboard() = default;
-
-void XClipboard::awaitReadsDone() {
-    std::shared_ptr<Offer> offer;
-    {
-        std::lock_guard lock(mutex_);
-        offer = current_;
-    }
-    if (!offer)
-        return;
-    // WORKAROUND: the browser's second read of a pasted value must not take what replaces it.
-    // Each read moves the moment on; on the GUI thread the reads are served by this very
-    // thread's event loop.
-    const bool gui = onGuiThread();
-    while (auto doneAt = offer->readsDoneAt()) {
-        if (std::chrono::steady_clock::now() >= *doneAt)
-            return;
-        if (gui) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        } else {
-            std::unique_lock lock(offer->mutex);
-            offer->takenChanged.wait_until(lock, *doneAt);
-        }
-    }
-}
 
 std::optional<std::string> XClipboard::text() {
     std::optional<std::string> result;
@@ -132,13 +93,9 @@ std::optional<std::string> XClipboard::text() {
 
 void XClipboard::replaceOffer(const std::function<void(QMimeData&)>& fill) {
     settlePaste(pasteTakenTimeout);
-    awaitReadsDone();
-    auto offer = fill ? std::make_shared<Offer>() : nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        current_ = offer;
-        pasteOwed_ = false;
-    }
+    handshake_.awaitReadsDone(quietPump());
+    auto offer = fill ? std::make_shared<OfferReads>() : nullptr;
+    handshake_.replace(offer);
     onGuiThreadWait([&] {
         if (!offer) {
             QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
@@ -207,46 +164,8 @@ bool XClipboard::stillOurs() {
     return ours;
 }
 
-void XClipboard::armPaste() {
-    std::shared_ptr<Offer> offer;
-    {
-        std::lock_guard lock(mutex_);
-        offer = current_;
-        pasteOwed_ = offer != nullptr;
-    }
-    if (!offer)
-        return;
-    std::lock_guard lock(offer->mutex);
-    offer->taken = false;
-}
+void XClipboard::armPaste() { handshake_.arm(); }
 
-std::shared_ptr<XClipboard::Offer> XClipboard::owedOffer() {
-    std::lock_guard lock(mutex_);
-    if (!pasteOwed_)
-        return nullptr;
-    pasteOwed_ = false;
-    return current_;
-}
-
-void XClipboard::settlePaste(std::chrono::milliseconds timeout) {
-    const std::shared_ptr<Offer> offer = owedOffer();
-    if (!offer)
-        return;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    if (onGuiThread()) {
-        // The request is served by this very thread's event loop.
-        while (std::chrono::steady_clock::now() < deadline) {
-            {
-                std::lock_guard lock(offer->mutex);
-                if (offer->taken)
-                    return;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return;
-    }
-    std::unique_lock lock(offer->mutex);
-    offer->takenChanged.wait_until(lock, deadline, [&] { return offer->taken; });
-}
+void XClipboard::settlePaste(std::chrono::milliseconds timeout) { handshake_.settle(timeout, readsPump()); }
 
 } // namespace karvo::linux_desktop

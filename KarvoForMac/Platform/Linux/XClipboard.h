@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ClipboardRoute.h"
+#include "PasteHandshake.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -17,10 +17,8 @@ namespace karvo::linux_desktop {
 // other threads hop there and wait. Without a QGuiApplication there is no clipboard
 // (reads are absent, writes do nothing).
 //
-// A browser reads the clipboard some time after Ctrl+V; replacing or clearing it before
-// then pastes the wrong value (or worse). So every offer we make records when its data
-// is asked for, and a paste waits for that. A browser may read a pasted value more than
-// once, so the offer is replaced only once its reads have gone quiet.
+// Every offer we make records when its data is asked for, and goes through the paste
+// handshake; on the GUI thread the reads are served by this very thread's event loop.
 class XClipboard final : public ClipboardRoute {
 public:
     XClipboard();
@@ -44,18 +42,12 @@ public:
     // `timeout` passes. Returns at once when nothing is owed or it was read already.
     void settlePaste(std::chrono::milliseconds timeout) override;
 
-    struct Offer;
-
 private:
-    void awaitReadsDone();
     // Waits until the browser is done with what we offer, then offers what fill puts in a new
     // offer, or empties the clipboard when fill is empty.
     void replaceOffer(const std::function<void(QMimeData&)>& fill);
-    std::shared_ptr<Offer> owedOffer();
 
-    std::mutex mutex_;
-    std::shared_ptr<Offer> current_;
-    bool pasteOwed_ = false; // under mutex_
+    PasteHandshake<OfferReads> handshake_;
 };
 
 } // namespace karvo::linux_desktop

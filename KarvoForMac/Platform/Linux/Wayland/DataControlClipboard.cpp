@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
+#include <atomic>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,9 +17,6 @@ namespace {
 constexpr std::chrono::milliseconds compositorTimeout{2000};
 // A client that holds the clipboard writes each format within this, or it is not read.
 constexpr std::chrono::milliseconds formatReadTimeout{2000};
-// Chromium reads a pasted value twice, 10-50 ms apart (once for the page's paste event,
-// once to insert it); replacing the offer between the two reads pastes the new one.
-constexpr std::chrono::milliseconds readsQuietAfter{100};
 // text() reads no more than this.
 constexpr std::size_t textLimitBytes = 16 * 1024 * 1024;
 
@@ -32,39 +29,13 @@ const std::array<std::string, 5> textTypes{"text/plain;charset=utf-8", "UTF8_STR
 
 } // namespace
 
-struct DataControlClipboard::Offer {
+struct DataControlClipboard::Offer : OfferReads {
     explicit Offer(std::vector<ClipboardFormat> offered) : formats(std::move(offered)) {}
 
     const std::vector<ClipboardFormat> formats;
     DataControlDevice::SourceId source = 0; // event thread
-
-    std::mutex mutex;
-    std::condition_variable takenChanged;
-    bool taken = false;
-    bool cancelled = false;
-    std::optional<std::chrono::steady_clock::time_point> lastRead;
-
-    void markTaken() {
-        std::lock_guard lock(mutex);
-        taken = true;
-        lastRead = std::chrono::steady_clock::now();
-        takenChanged.notify_all();
-    }
-    void markCancelled() {
-        std::lock_guard lock(mutex);
-        cancelled = true;
-    }
-    bool isCancelled() {
-        std::lock_guard lock(mutex);
-        return cancelled;
-    }
-    // The moment the browser is taken to be done with this offer; none when it never read it.
-    std::optional<std::chrono::steady_clock::time_point> readsDoneAt() {
-        std::lock_guard lock(mutex);
-        if (!lastRead)
-            return std::nullopt;
-        return *lastRead + readsQuietAfter;
-    }
+    // The compositor no longer holds it.
+    std::atomic<bool> cancelled = false;
 };
 
 // Serves our offers to readers; event thread only.
@@ -87,7 +58,7 @@ public:
                 continue;
             // A clipboard manager asking whether to keep it is not a paste.
             if (mimeType != secretHint)
-                offer->markTaken();
+                offer->markRead();
             writePipe(connection_, fd, std::shared_ptr<const std::string>(offer, &format.data));
             return;
         }
@@ -98,7 +69,7 @@ public:
         const auto found = live.find(source);
         if (found == live.end())
             return;
-        found->second->markCancelled();
+        found->second->cancelled = true;
         live.erase(found);
     }
 
@@ -139,9 +110,9 @@ DataControlClipboard::~DataControlClipboard() {
 std::shared_ptr<DataControlClipboard::Offer> DataControlClipboard::ownSelection() {
     if (!connection_->callAndSync([] {}, compositorTimeout))
         return nullptr;
-    std::lock_guard lock(mutex_);
-    if (current_ && !current_->isCancelled())
-        return current_;
+    auto offer = handshake_.current();
+    if (offer && !offer->cancelled)
+        return offer;
     return nullptr;
 }
 
@@ -210,27 +181,9 @@ std::optional<ClipboardItem> DataControlClipboard::readSelection(const std::vect
     return std::nullopt;
 }
 
-void DataControlClipboard::awaitReadsDone() {
-    std::shared_ptr<Offer> offer;
-    {
-        std::lock_guard lock(mutex_);
-        offer = current_;
-    }
-    if (!offer)
-        return;
-    // WORKAROUND: the browser's second read of a pasted value must not take what replaces it.
-    // Each read moves the moment on.
-    while (auto doneAt = offer->readsDoneAt()) {
-        if (std::chrono::steady_clock::now() >= *doneAt)
-            return;
-        std::unique_lock lock(offer->mutex);
-        offer->takenChanged.wait_until(lock, *doneAt);
-    }
-}
-
 void DataControlClipboard::replaceOffer(std::vector<ClipboardFormat> formats) {
     settlePaste(pasteTakenTimeout);
-    awaitReadsDone();
+    handshake_.awaitReadsDone(nullptr);
     auto offer = formats.empty() ? nullptr : std::make_shared<Offer>(std::move(formats));
     std::vector<std::string> types;
     if (offer) {
@@ -240,14 +193,10 @@ void DataControlClipboard::replaceOffer(std::vector<ClipboardFormat> formats) {
     // Returns once the compositor holds the new selection: a paste after it gets this value.
     connection_->callAndSync(
         [&] {
-            {
-                std::lock_guard lock(mutex_);
-                current_ = offer;
-                pasteOwed_ = false;
-            }
+            handshake_.replace(offer);
             if (!device_ || !device_->usable()) {
                 if (offer)
-                    offer->markCancelled();
+                    offer->cancelled = true;
                 return;
             }
             if (offer) {
@@ -324,33 +273,10 @@ void DataControlClipboard::restore(const ClipboardContents& contents) {
 
 bool DataControlClipboard::stillOurs() { return ownSelection() != nullptr; }
 
-void DataControlClipboard::armPaste() {
-    std::shared_ptr<Offer> offer;
-    {
-        std::lock_guard lock(mutex_);
-        offer = current_;
-        pasteOwed_ = offer != nullptr;
-    }
-    if (!offer)
-        return;
-    std::lock_guard lock(offer->mutex);
-    offer->taken = false;
-}
-
-std::shared_ptr<DataControlClipboard::Offer> DataControlClipboard::owedOffer() {
-    std::lock_guard lock(mutex_);
-    if (!pasteOwed_)
-        return nullptr;
-    pasteOwed_ = false;
-    return current_;
-}
+void DataControlClipboard::armPaste() { handshake_.arm(); }
 
 void DataControlClipboard::settlePaste(std::chrono::milliseconds timeout) {
-    const std::shared_ptr<Offer> offer = owedOffer();
-    if (!offer)
-        return;
-    std::unique_lock lock(offer->mutex);
-    offer->takenChanged.wait_for(lock, timeout, [&] { return offer->taken; });
+    handshake_.settle(timeout, nullptr);
 }
 
 } // namespace karvo::linux_desktop::wayland

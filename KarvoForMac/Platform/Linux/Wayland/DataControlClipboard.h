@@ -2,11 +2,11 @@
 
 #include "ClipboardRoute.h"
 #include "DataControlDevice.h"
+#include "PasteHandshake.h"
 
 #include <chrono>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,9 +20,8 @@ class WaylandConnection;
 //
 // What we put on the clipboard lives in this process: the compositor asks us for it each
 // time someone pastes (a send event with a pipe to fill), and tells us when another copy
-// replaced it (cancelled). A browser reads the clipboard some time after the paste key, and
-// reads a pasted value twice: so each offer records when it is read, a paste waits for the
-// read, and an offer is replaced only once its reads have gone quiet, as on X11.
+// replaced it (cancelled). Each offer records when it is read, and goes through the paste
+// handshake, as on X11.
 class DataControlClipboard final : public ClipboardRoute {
 public:
     // None when the compositor offers no data-control protocol or no seat.
@@ -52,19 +51,15 @@ private:
     // Reads the selection another client holds, in the given types (all when empty).
     std::optional<ClipboardItem> readSelection(const std::vector<std::string>& wanted, bool firstOnly,
                                                std::size_t limitBytes);
-    void awaitReadsDone();
     // Waits until the browser is done with what we offer, then offers formats (or empties
     // the clipboard when there are none).
     void replaceOffer(std::vector<ClipboardFormat> formats);
-    std::shared_ptr<Offer> owedOffer();
 
     std::shared_ptr<WaylandConnection> connection_;
     std::unique_ptr<DeviceEvents> events_;
     std::unique_ptr<DataControlDevice> device_; // event thread
 
-    std::mutex mutex_;
-    std::shared_ptr<Offer> current_; // our last offer; under mutex_
-    bool pasteOwed_ = false;         // under mutex_
+    PasteHandshake<Offer> handshake_;
 };
 
 } // namespace karvo::linux_desktop::wayland

@@ -2,6 +2,7 @@
 #include "DesktopRoute.h"
 #include "GRef.h"
 #include "KeyMapping.h"
+#include "PasteHandshake.h"
 #include "Platform.h"
 #include "SessionKind.h"
 #include "WindowWalk.h"
@@ -11,7 +12,9 @@
 #include <X11/X.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace karvo::linux_desktop {
@@ -239,6 +242,34 @@ TEST(LinuxBrowserTiming, ABrowserSettlesOnceUntilItsFocusHasAnId) {
     EXPECT_EQ(reads, 0) << "a process met before is not waited for again";
     settle.settle(200, focusHasIdOnThirdRead, sleep.fn());
     EXPECT_EQ(reads, 3) << "another browser process settles on its own";
+}
+
+// A reader that never stops (a tool polling the clipboard) must not hold the next offer, the
+// teacher's clipboard put back after a run, back for ever: without a bound this test hangs.
+TEST(LinuxPasteHandshake, TheQuietWaitEndsWhileReadsGoOn) {
+    for (const bool pumped : {false, true}) {
+        OfferReads reads;
+        reads.markRead();
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            while (!done.load()) {
+                reads.markRead();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        int pumps = 0;
+        OfferReads::Pump pump;
+        if (pumped)
+            pump = [&] {
+                ++pumps;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            };
+        reads.awaitQuiet(pump);
+        const bool stillReading = !done.exchange(true);
+        reader.join();
+        EXPECT_TRUE(stillReading);
+        EXPECT_EQ(pumped, pumps > 0);
+    }
 }
 
 } // namespace

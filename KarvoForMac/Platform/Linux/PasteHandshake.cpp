@@ -1,5 +1,7 @@
 #include "PasteHandshake.h"
 
+#include <algorithm>
+
 namespace karvo::linux_desktop {
 
 namespace {
@@ -7,6 +9,9 @@ namespace {
 // Chromium reads a pasted value twice, 10-50 ms apart (once for the page's paste event,
 // once to insert it); replacing the offer between the two reads pastes the new one.
 constexpr std::chrono::milliseconds readsQuietAfter{100};
+// Someone reading on and on (a clipboard manager or tool polling it) would otherwise hold
+// the next offer back for ever, the teacher's own clipboard after a run among them.
+constexpr std::chrono::milliseconds quietWaitLimit{500};
 
 } // namespace
 
@@ -47,8 +52,10 @@ std::optional<std::chrono::steady_clock::time_point> OfferReads::readsDoneAt() {
 
 void OfferReads::awaitQuiet(const Pump& pump) {
     // WORKAROUND: the browser's second read of a pasted value must not take what replaces it.
-    // Each read moves the moment on.
+    // Each read moves the moment on, up to quietWaitLimit.
+    const auto giveUpAt = std::chrono::steady_clock::now() + quietWaitLimit;
     while (auto doneAt = readsDoneAt()) {
+        doneAt = std::min(*doneAt, giveUpAt);
         if (std::chrono::steady_clock::now() >= *doneAt)
             return;
         if (pump) {

@@ -22,7 +22,8 @@ public:
     void forgetTaken();
     // Until the value is read after forgetTaken(), or `deadline` passes.
     void awaitTaken(std::chrono::steady_clock::time_point deadline, const Pump& pump);
-    // Until the reads have gone quiet; at once when there were none.
+    // Until the reads have gone quiet, or at most half a second while they go on; at once
+    // when there were none.
     void awaitQuiet(const Pump& pump);
 
 private:

@@ -11,7 +11,7 @@ public:
     virtual ~KeyRoute() = default;
 
     // One press and release (with the shortcut modifier where the key needs it); returns
-    // once the display server has the events.
+    // once the events are sent, ahead of any later request of ours to the display server.
     virtual void press(Key key) = 0;
     // Whether the user holds Shift, Control, Alt or Super; false where it cannot be told.
     virtual bool modifiersHeld() = 0;

@@ -168,7 +168,10 @@ void X11Desktop::press(Key engineKey) {
     XTestFakeKeyEvent(display_, key, False, CurrentTime);
     if (stroke.control)
         XTestFakeKeyEvent(display_, control, False, CurrentTime);
-    XSync(display_, False);
+    // Sent, not waited for: the server takes requests in order, so every later read of ours
+    // (the window in front, the modifiers) sees the keys done, and the browser's reading of a
+    // paste is awaited through the clipboard. The pause after the key hides the server's work.
+    XFlush(display_);
 }
 
 } // namespace karvo::linux_desktop

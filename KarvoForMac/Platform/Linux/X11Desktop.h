@@ -46,7 +46,7 @@ public:
     // _NET_WM_NAME (UTF-8), else WM_NAME.
     std::optional<std::string> windowName(std::uint64_t window);
 
-    // Key down and up (Control around a shortcut), then waits until the server has them.
+    // Key down and up (Control around a shortcut), sent to the server before this returns.
     void press(Key key) override;
 
 private:

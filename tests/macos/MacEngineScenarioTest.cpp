@@ -17,10 +17,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace karvo {
 namespace {
@@ -499,12 +501,23 @@ TEST_F(MacEngineScenarioTest, EnhancedUserInterfaceIsPutBackAfterSuccessStopAndF
                                   end == End::failure ? CFTypeRef(standin::string("?"))
                                                       : standin::integer(1));
             const int done = finished;
+            // The run waits in its pauses until the stop is in: on a virtual clock it could
+            // otherwise end, and put the setting back, before the stop comes.
+            std::atomic<bool> stopSent{false};
+            if (end == End::stop)
+                pauses.whilePausing([&] {
+                    for (int i = 0; i < 10000 && !stopSent.load(); ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                });
             engine->startAutofill("1", PageMode::automatic, false);
             if (end == End::stop) {
-                ASSERT_TRUE(waitFor([&] { return standin::enhancedUserInterface(page.app); }));
+                const bool turnedOn = waitFor([&] { return standin::enhancedUserInterface(page.app); });
                 engine->stop();
+                stopSent = true;
+                ASSERT_TRUE(turnedOn);
             }
             ASSERT_TRUE(waitFor([&] { return finished == done + 1; }));
+            pauses.whilePausing({});
             EXPECT_EQ(standin::enhancedUserInterface(page.app), before.value_or(false)) << message();
         }
     }

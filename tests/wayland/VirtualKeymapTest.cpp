@@ -54,27 +54,27 @@ TEST_F(VirtualKeymapTest, EveryEngineKeyGivesItsKeysym) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.key));
-        const VirtualStroke stroke = virtualStrokeFor(c.key);
-        EXPECT_EQ(keysym(stroke.evdevCode), c.keysym);
+        const EvdevStroke stroke = evdevStrokeFor(c.key);
+        EXPECT_EQ(keysym(stroke.keycode), c.keysym);
         EXPECT_EQ(stroke.control, c.control);
     }
 }
 
 TEST_F(VirtualKeymapTest, ModifierKeysAndMasksAgree) {
-    EXPECT_EQ(keysym(virtual_keys::leftControl), XKB_KEY_Control_L);
-    EXPECT_EQ(keysym(virtual_keys::leftShift), XKB_KEY_Shift_L);
+    EXPECT_EQ(keysym(evdev::leftControl), XKB_KEY_Control_L);
+    EXPECT_EQ(keysym(evdev::leftShift), XKB_KEY_Shift_L);
     EXPECT_EQ(controlMask, 1u << xkb_keymap_mod_get_index(keymap_.get(), XKB_MOD_NAME_CTRL));
     EXPECT_EQ(shiftMask, 1u << xkb_keymap_mod_get_index(keymap_.get(), XKB_MOD_NAME_SHIFT));
     // Pressing Control sets exactly the mask we state with it.
-    xkb_state_update_key(state_.get(), virtual_keys::leftControl + 8, XKB_KEY_DOWN);
+    xkb_state_update_key(state_.get(), evdev::leftControl + 8, XKB_KEY_DOWN);
     EXPECT_EQ(xkb_state_serialize_mods(state_.get(), XKB_STATE_MODS_DEPRESSED), controlMask);
     // With Control held, a is still a (the browser's select-all), and Shift gives A.
-    EXPECT_EQ(keysym(virtual_keys::a, controlMask), XKB_KEY_a);
-    EXPECT_EQ(keysym(virtual_keys::v, shiftMask), XKB_KEY_V);
+    EXPECT_EQ(keysym(evdev::a, controlMask), XKB_KEY_a);
+    EXPECT_EQ(keysym(evdev::v, shiftMask), XKB_KEY_V);
 }
 
 TEST_F(VirtualKeymapTest, EscapeAndBackSpaceKeepTheirUsualCodes) {
-    EXPECT_EQ(keysym(virtual_keys::escape), XKB_KEY_Escape);
+    EXPECT_EQ(keysym(evdev::escape), XKB_KEY_Escape);
     EXPECT_EQ(keysym(14), XKB_KEY_BackSpace);
     // No other key is bound: nothing we do not mean can be typed.
     int bound = 0;

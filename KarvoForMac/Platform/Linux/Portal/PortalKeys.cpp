@@ -19,20 +19,6 @@ bool isSign(std::string_view text, std::size_t at) {
 
 } // namespace
 
-EvdevStroke evdevStrokeFor(Key key) {
-    switch (key) {
-    case Key::selectAll:
-        return {evdev::a, true};
-    case Key::paste:
-        return {evdev::v, true};
-    case Key::tab:
-        return {evdev::tab, false};
-    case Key::deleteBackward:
-        return {evdev::backSpace, false};
-    }
-    return {};
-}
-
 bool canTypeInsteadOfPaste(std::string_view value) {
     if (value.empty())
         return true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform.h"
+#include "EvdevKeys.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,37 +9,17 @@
 
 namespace karvo::linux_desktop::portal {
 
-// What the desktop portal is asked to press, in the two ways it takes keys.
+// How a value is typed through the desktop portal where it cannot be pasted; the engine's
+// own keys go as evdev codes (EvdevKeys.h).
 //
-// The engine's keys go as evdev key codes: a code names a physical key whatever the layout,
-// and Control, Tab and BackSpace sit on the same keys everywhere. A and V are the keys that
-// give a and v on a US keyboard; browsers resolve Ctrl+key shortcuts through the Latin
-// layout, so they still select all and paste under Thai.
-//
-// A value typed in place of a paste goes as keysyms. Here a key code would be wrong: on a
-// French (AZERTY) keyboard the digit row gives & é " ' ( without Shift, and on a Thai one it
-// gives Thai letters; the keypad gives digits only while Num Lock is on, which we cannot read,
-// and arrows and Delete otherwise. A keysym is resolved by the compositor in the current
-// layout, Shift included (mutter presses Shift itself for a symbol on the second level), so
-// "1" types a 1 on US and on French. A layout without Latin digits (Thai alone, or the Thai
-// group of a us+th setup while it is the current one) has no key for the keysym: the
-// compositor types nothing, and the read-back of the value stops the run at that field.
-// Nothing wrong is typed either way.
-struct EvdevStroke {
-    std::uint32_t keycode = 0;
-    bool control = false;
-};
-
-namespace evdev {
-inline constexpr std::uint32_t backSpace = 14;
-inline constexpr std::uint32_t tab = 15;
-inline constexpr std::uint32_t leftControl = 29;
-inline constexpr std::uint32_t a = 30;
-inline constexpr std::uint32_t leftShift = 42;
-inline constexpr std::uint32_t v = 47;
-} // namespace evdev
-
-EvdevStroke evdevStrokeFor(Key key);
+// A value goes as keysyms. Here a key code would be wrong: on a French (AZERTY) keyboard the
+// digit row gives & é " ' ( without Shift, and on a Thai one it gives Thai letters; the keypad
+// gives digits only while Num Lock is on, which we cannot read, and arrows and Delete
+// otherwise. A keysym is resolved by the compositor in the current layout, Shift included
+// (mutter presses Shift itself for a symbol on the second level), so "1" types a 1 on US and
+// on French. A layout without Latin digits (Thai alone, or the Thai group of a us+th setup
+// while it is the current one) has no key for the keysym: the compositor types nothing, and
+// the read-back of the value stops the run at that field. Nothing wrong is typed either way.
 
 // Whether value may be typed instead of pasted: a number as a score cell holds it, an
 // optional sign, digits with at most one period, and an optional exponent (e or E, its own

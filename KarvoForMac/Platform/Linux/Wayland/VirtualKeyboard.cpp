@@ -71,9 +71,9 @@ std::unique_ptr<VirtualKeyboard> VirtualKeyboard::create(std::shared_ptr<Wayland
             // WORKAROUND: until a keyboard has sent a key, the seat has no keymap to give a
             // window and the first key is lost; a modifier alone types nothing.
             const std::uint32_t time = milliseconds();
-            zwp_virtual_keyboard_v1_key(keyboard, time, virtual_keys::leftShift, pressed);
+            zwp_virtual_keyboard_v1_key(keyboard, time, evdev::leftShift, pressed);
             zwp_virtual_keyboard_v1_modifiers(keyboard, shiftMask, 0, 0, 0);
-            zwp_virtual_keyboard_v1_key(keyboard, time, virtual_keys::leftShift, released);
+            zwp_virtual_keyboard_v1_key(keyboard, time, evdev::leftShift, released);
             zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
         },
         compositorTimeout);
@@ -98,7 +98,7 @@ VirtualKeyboard::~VirtualKeyboard() {
 }
 
 void VirtualKeyboard::press(Key key) {
-    const VirtualStroke stroke = virtualStrokeFor(key);
+    const EvdevStroke stroke = evdevStrokeFor(key);
     // One piece of work on the event thread: presses from several threads never interleave.
     connection_->callAndSync(
         [&] {
@@ -107,13 +107,13 @@ void VirtualKeyboard::press(Key key) {
             const std::uint32_t time = milliseconds();
             // The compositor does not derive modifiers from this keyboard's keys: we state them.
             if (stroke.control) {
-                zwp_virtual_keyboard_v1_key(keyboard_, time, virtual_keys::leftControl, pressed);
+                zwp_virtual_keyboard_v1_key(keyboard_, time, evdev::leftControl, pressed);
                 zwp_virtual_keyboard_v1_modifiers(keyboard_, controlMask, 0, 0, 0);
             }
-            zwp_virtual_keyboard_v1_key(keyboard_, time, stroke.evdevCode, pressed);
-            zwp_virtual_keyboard_v1_key(keyboard_, time, stroke.evdevCode, released);
+            zwp_virtual_keyboard_v1_key(keyboard_, time, stroke.keycode, pressed);
+            zwp_virtual_keyboard_v1_key(keyboard_, time, stroke.keycode, released);
             if (stroke.control) {
-                zwp_virtual_keyboard_v1_key(keyboard_, time, virtual_keys::leftControl, released);
+                zwp_virtual_keyboard_v1_key(keyboard_, time, evdev::leftControl, released);
                 zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
             }
         },

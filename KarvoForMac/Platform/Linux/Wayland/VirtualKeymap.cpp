@@ -2,20 +2,6 @@
 
 namespace karvo::linux_desktop::wayland {
 
-VirtualStroke virtualStrokeFor(Key key) {
-    switch (key) {
-    case Key::selectAll:
-        return {virtual_keys::a, true};
-    case Key::paste:
-        return {virtual_keys::v, true};
-    case Key::tab:
-        return {virtual_keys::tab, false};
-    case Key::deleteBackward:
-        return {virtual_keys::backSpace, false};
-    }
-    return {};
-}
-
 std::string_view virtualKeymapText() {
     // xkb key names carry evdev codes plus 8.
     static constexpr std::string_view text = R"(xkb_keymap {

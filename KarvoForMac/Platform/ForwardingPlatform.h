@@ -58,6 +58,7 @@ public:
     bool clipboardStillOurs() override { return inner_.clipboardStillOurs(); }
     Refusal textRefusal(const std::string& text) override { return inner_.textRefusal(text); }
     void sleepMicroseconds(std::uint32_t microseconds) override { inner_.sleepMicroseconds(microseconds); }
+    // sleepMicrosecondsUntilWoken is left to the base, so a wrapper's own pauses are kept.
     std::uint64_t monotonicMicroseconds() override { return inner_.monotonicMicroseconds(); }
 
 protected:

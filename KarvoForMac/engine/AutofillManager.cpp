@@ -9,7 +9,10 @@
 
 #include <KarvoCore/FillPlan.h>
 
+#include <QDeadlineTimer>
 #include <QThread>
+
+#include <atomic>
 
 namespace karvo {
 
@@ -21,13 +24,34 @@ AutofillManager::AutofillManager(Platform& platform, QObject* parent)
     connect(&countdownTimer_, &QTimer::timeout, this, &AutofillManager::countdownTick);
 }
 
+namespace {
+std::atomic<int> liveWorkers{0};
+} // namespace
+
 AutofillManager::~AutofillManager() {
     shutdown();
-    handOff_->close();
-    // A worker still asleep keeps its thread; it ends on its own and deletes it then.
+    endWorkers();
+    // At quit, from here on: the run is stopped, the clipboard back, and no worker is left
+    // inside the platform.
+}
+
+void AutofillManager::endWorkers() {
+    gate_->retire();
+    wakeWorkers_.request_stop();
+    handOff_->close(); // a worker waiting for this thread is let go
+    joinWorkers();
+}
+
+int AutofillManager::workersAlive() { return liveWorkers.load(); }
+
+void AutofillManager::joinWorkers() {
+    const QDeadlineTimer deadline(joinDeadlineMs);
     for (QThread* thread : findChildren<QThread*>(Qt::FindDirectChildrenOnly)) {
-        if (!thread->isFinished())
+        if (!thread->wait(deadline)) {
+            // Deleting a running thread aborts; it ends on its own and deletes itself then.
+            qWarning("A fill run's worker did not end within %d ms of quitting", joinDeadlineMs);
             thread->setParent(nullptr);
+        }
     }
 }
 
@@ -56,8 +80,8 @@ void AutofillManager::startAutofill(Rows rows, PageMode mode, bool clear) {
     setIsRunning(true);
     watchStopKey(run);
     startCountdown();
-    launch(new FillRun(RunTicket(platform_, gate_, handOff_, this, run), std::move(rows), mode, clear,
-                       microsecondsFromSeconds(startDelaySeconds_)));
+    launch(new FillRun(RunTicket(platform_, gate_, handOff_, this, run, wakeWorkers_.get_token()),
+                       std::move(rows), mode, clear, microsecondsFromSeconds(startDelaySeconds_)));
 }
 
 void AutofillManager::launch(FillRun* worker) {
@@ -68,9 +92,13 @@ void AutofillManager::launch(FillRun* worker) {
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, &AutofillManager::workerEnded, Qt::QueuedConnection);
+    connect(
+        thread, &QThread::finished, thread, [] { liveWorkers.fetch_sub(1); }, Qt::DirectConnection);
+    liveWorkers.fetch_add(1);
     thread->start();
     if (!thread->isRunning() && !thread->isFinished()) {
         // No thread for the run: nothing was typed, so hand the clipboard back and say so.
+        liveWorkers.fetch_sub(1);
         delete worker;
         delete thread;
         shutdown();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace karvo {
 
@@ -41,10 +42,17 @@ class AutofillManager : public QObject {
 
 public:
     explicit AutofillManager(Platform& platform, QObject* parent = nullptr);
-    // Stops a run and restores the clipboard (see shutdown). A worker still asleep is left
-    // to end on its own: its thread deletes itself then, and it touches nothing of the engine
-    // or the desktop once its run is retired.
+    // Stops a run, restores the clipboard (see shutdown), then wakes every worker from its
+    // pause and waits for it to end, so none is left inside the platform once the engine is
+    // gone. A worker that outlasts joinDeadline (a platform call stuck past its own
+    // timeout) is left running; workersAlive then says so.
     ~AutofillManager() override;
+
+    // Longer than any one platform call may take: the worker ends after the call in flight.
+    static constexpr int joinDeadlineMs = 10000;
+    // Workers of every engine in the process whose thread has not ended. Whoever owns the
+    // platform keeps it while this is not 0.
+    static int workersAlive();
 
     Q_INVOKABLE void startAutofill(const QString& from, karvo::PageMode mode, bool clear);
     // The same, with the rows already parsed from the copied text (the window's preview
@@ -96,6 +104,9 @@ private:
     void applyProgress(int done, int total);
     void finishRun(const std::optional<QString>& failure, bool clear, int unreadableValues);
     void watchStopKey(std::uint64_t run);
+    // Retires every run, wakes its worker and waits for it (see the destructor).
+    void endWorkers();
+    void joinWorkers();
 
     void startCountdown();
     void setIsRunning(bool value);
@@ -106,6 +117,7 @@ private:
     Platform& platform_;
     std::shared_ptr<MainThreadHandOff> handOff_;
     std::shared_ptr<RunGate> gate_;
+    std::stop_source wakeWorkers_;
     QTimer countdownTimer_;
 
     bool isRunning_ = false;

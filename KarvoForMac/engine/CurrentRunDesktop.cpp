@@ -114,7 +114,7 @@ bool CurrentRunDesktop::clipboardStillOurs() { return false; }
 
 void CurrentRunDesktop::sleepMicroseconds(std::uint32_t microseconds) {
     if (isCurrent())
-        inner().sleepMicroseconds(microseconds);
+        inner().sleepMicrosecondsUntilWoken(microseconds, wake_);
 }
 
 } // namespace karvo

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 
 namespace karvo {
 
@@ -15,9 +16,11 @@ namespace karvo {
 // engine's hand-off, and only if the run is still current when the call runs there.
 class CurrentRunDesktop final : public ForwardingPlatform {
 public:
+    // `wake` ends the run's pauses early: the engine is going and waits for the worker.
     CurrentRunDesktop(Platform& desktop, std::shared_ptr<RunGate> gate,
-                      std::shared_ptr<MainThreadHandOff> handOff, std::uint64_t run)
-        : ForwardingPlatform(desktop), gate_(std::move(gate)), handOff_(std::move(handOff)), run_(run) {}
+                      std::shared_ptr<MainThreadHandOff> handOff, std::uint64_t run, std::stop_token wake)
+        : ForwardingPlatform(desktop), gate_(std::move(gate)), handOff_(std::move(handOff)), run_(run),
+          wake_(std::move(wake)) {}
 
     bool isCurrent() const { return gate_->isCurrent(run_); }
 
@@ -56,6 +59,7 @@ private:
     std::shared_ptr<RunGate> gate_;
     std::shared_ptr<MainThreadHandOff> handOff_;
     std::uint64_t run_;
+    std::stop_token wake_;
 };
 
 } // namespace karvo

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace karvo {
 
@@ -21,9 +22,9 @@ class AutofillManager;
 class RunTicket {
 public:
     RunTicket(Platform& platform, std::shared_ptr<RunGate> gate, std::shared_ptr<MainThreadHandOff> handOff,
-              AutofillManager* engine, std::uint64_t run)
+              AutofillManager* engine, std::uint64_t run, std::stop_token wake)
         : gate_(gate), handOff_(handOff), engine_(engine), run_(run),
-          desktop_(platform, std::move(gate), std::move(handOff), run) {}
+          desktop_(platform, std::move(gate), std::move(handOff), run, std::move(wake)) {}
 
     std::uint64_t run() const { return run_; }
     Platform& desktop() { return desktop_; }

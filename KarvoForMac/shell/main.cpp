@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "AutofillManager.h"
 #include "BuildAppInfo.h"
 #include "Icons.h"
 #include "Platform.h"
@@ -21,15 +22,24 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("autofill-karvo"));
     QApplication::setWindowIcon(karvo::applicationIcon());
 
-    const std::unique_ptr<karvo::Platform> platform = karvo::makeNativePlatform();
+    std::unique_ptr<karvo::Platform> platform = karvo::makeNativePlatform();
 
     karvo::LaunchOptions options;
     options.launchPath = QCoreApplication::applicationDirPath();
     if (qEnvironmentVariableIsSet("KARVO_SNAPSHOT"))
         options.snapshotPath = qEnvironmentVariable("KARVO_SNAPSHOT");
 
-    karvo::AppDelegate delegate(*platform, info, options);
-    karvo::quitOnTerminationSignals();
-    QTimer::singleShot(0, &delegate, &karvo::AppDelegate::applicationDidFinishLaunching);
-    return app.exec();
+    int status = 0;
+    {
+        karvo::AppDelegate delegate(*platform, info, options);
+        karvo::quitOnTerminationSignals();
+        QTimer::singleShot(0, &delegate, &karvo::AppDelegate::applicationDidFinishLaunching);
+        status = app.exec();
+    } // The window goes, and with it the engine: a run stopped, the clipboard back, its worker ended.
+
+    // A worker stuck in a platform call past every timeout may still use the platform: the
+    // process ends without freeing it rather than pull it from under that call.
+    if (karvo::AutofillManager::workersAlive() > 0)
+        static_cast<void>(platform.release());
+    return status;
 }

@@ -54,12 +54,7 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
 class EngineFixture : public ::testing::Test {
 protected:
     void TearDown() override {
-        workersEnded_.reset();
-        if (engine_) {
-            for (QThread* thread : engine_->findChildren<QThread*>())
-                workerThreads_.emplace_back(thread);
-        }
-        engine_.reset();
+        destroyEngine();
         if (desktop_) {
             desktop_->releaseHeld();
             EXPECT_TRUE(desktop_->waitUntilIdle());
@@ -87,6 +82,15 @@ protected:
         return *desktop_;
     }
     SimDesktop& sim() { return *desktop_; }
+    // As quitting does: the engine goes while the desktop stays.
+    void destroyEngine() {
+        workersEnded_.reset();
+        if (engine_) {
+            for (QThread* thread : engine_->findChildren<QThread*>())
+                workerThreads_.emplace_back(thread);
+        }
+        engine_.reset();
+    }
     AutofillManager& engine() { return *engine_; }
 
     void start(const std::string& text, PageMode mode, bool clear = false) {

@@ -2,6 +2,10 @@
 // during a run.
 #include "EngineFixture.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace karvo::test {
 namespace {
 
@@ -212,6 +216,50 @@ TEST_F(Shutdown, WhileTheWorkerWaitsForTheFrontmostApplication) {
     EXPECT_TRUE(sim().keys().empty());
     EXPECT_EQ(sim().pasteboard(), "user");
     EXPECT_EQ(value(characteristicsInput(2, 1)), "");
+}
+
+// Quitting: the window and its engine go, then the platform. No worker may be left inside
+// the platform by then, whether it sleeps or waits in a read no stop can end.
+TEST_F(Shutdown, DestroyingTheEngineWakesASleepingWorkerAndWaitsForIt) {
+    desktop(pages::form(2));
+    engine().setStartDelaySeconds(100);
+    sim().setPasteboard("user");
+    sim().holdSleep(longDelay); // never released: only the engine going can end it
+    start("1", PageMode::sequential);
+    ASSERT_TRUE(sim().waitUntilHeld());
+
+    destroyEngine();
+    EXPECT_EQ(AutofillManager::workersAlive(), 0);
+    EXPECT_TRUE(sim().waitUntilIdle(0, /*serveEvents=*/false)) << "a worker is still inside the desktop";
+    EXPECT_EQ(sim().log(), Log{"pause 100000000"});
+    EXPECT_EQ(sim().pasteboard(), "user");
+}
+
+TEST_F(Shutdown, DestroyingTheEngineWaitsForAWorkerInsideABlockedRead) {
+    desktop(pages::form(2));
+    sim().setPasteboard("user");
+    focus("field1");
+    sim().holdFrontWindowRead(); // the run guard's first read of the window in front
+    start("1", PageMode::sequential);
+    ASSERT_TRUE(sim().waitUntilHeld());
+
+    std::atomic<bool> released{false};
+    std::thread platformAnswers([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        released = true;
+        sim().releaseHeld();
+    });
+    destroyEngine();
+    const bool releasedFirst = released;
+    const bool idle = sim().waitUntilIdle(0, /*serveEvents=*/false);
+    platformAnswers.join();
+
+    EXPECT_TRUE(releasedFirst) << "the engine was gone while its worker was still inside the desktop";
+    EXPECT_TRUE(idle);
+    EXPECT_EQ(AutofillManager::workersAlive(), 0);
+    EXPECT_TRUE(sim().keys().empty());
+    EXPECT_EQ(value("field1"), "");
+    EXPECT_EQ(sim().pasteboard(), "user");
 }
 
 TEST_F(Shutdown, PasteboardIsUsedOnTheMainThreadOnly) {

@@ -22,7 +22,7 @@ bool onMainThread() {
 // Counts a call as inside the desktop until it returns.
 class Inside {
 public:
-    Inside(int& count, std::condition_variable& changed) : count_(count), changed_(changed) { ++count_; }
+    Inside(int& count, std::condition_variable_any& changed) : count_(count), changed_(changed) { ++count_; }
     ~Inside() {
         --count_;
         changed_.notify_all();
@@ -30,7 +30,7 @@ public:
 
 private:
     int& count_;
-    std::condition_variable& changed_;
+    std::condition_variable_any& changed_;
 };
 
 std::string keyName(Key key) {
@@ -184,6 +184,13 @@ bool SimDesktop::waitUntil(int timeoutMs, bool serveEvents, const std::function<
         changed_.wait_for(held, std::chrono::milliseconds(1));
     }
     return true;
+}
+
+void SimDesktop::holdFrontWindowRead() {
+    std::lock_guard held(mutex_);
+    holdFrontWindow_ = true;
+    holding_ = false;
+    released_ = false;
 }
 
 void SimDesktop::releaseHeld() {
@@ -391,7 +398,14 @@ void SimDesktop::pressLocked(Key key) {
 }
 
 std::optional<FrontWindow> SimDesktop::frontWindow() {
-    std::lock_guard held(mutex_);
+    std::unique_lock held(mutex_);
+    Inside inside(callsInside_, changed_);
+    if (std::exchange(holdFrontWindow_, false)) {
+        holding_ = true;
+        changed_.notify_all();
+        changed_.wait(held, [&] { return released_; });
+        holding_ = false;
+    }
     return frontWindow_;
 }
 
@@ -484,6 +498,10 @@ bool SimDesktop::clipboardStillOurs() {
 }
 
 void SimDesktop::sleepMicroseconds(std::uint32_t microseconds) {
+    sleepMicrosecondsUntilWoken(microseconds, std::stop_token());
+}
+
+void SimDesktop::sleepMicrosecondsUntilWoken(std::uint32_t microseconds, std::stop_token wake) {
     std::unique_lock held(mutex_);
     Inside inside(callsInside_, changed_);
     log_.push_back("pause " + std::to_string(microseconds));
@@ -491,7 +509,7 @@ void SimDesktop::sleepMicroseconds(std::uint32_t microseconds) {
     if (holdLength_ && *holdLength_ == microseconds && --holdCountdown_ == 0) {
         holding_ = true;
         changed_.notify_all();
-        changed_.wait(held, [&] { return released_; });
+        changed_.wait(held, wake, [&] { return released_; });
         holding_ = false;
     }
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,10 @@ public:
     // Holds the `occurrence`-th coming pause of exactly this length until released, so a
     // test can act while a worker sleeps there.
     void holdSleep(std::uint32_t microseconds, int occurrence = 1);
-    // Waits until the held pause is reached; false after the timeout.
+    // Holds the next read of the window in front until released: a platform call that blocks
+    // and that no stop can end.
+    void holdFrontWindowRead();
+    // Waits until the held pause or read is reached; false after the timeout.
     bool waitUntilHeld(int timeoutMs = 10000);
     void releaseHeld();
     // Waits until no call is inside the desktop (a released sleeper has left it). Without
@@ -113,6 +117,8 @@ public:
     bool clipboardStillOurs() override;
     Refusal textRefusal(const std::string& text) override;
     void sleepMicroseconds(std::uint32_t microseconds) override;
+    // A held pause ends early when woken.
+    void sleepMicrosecondsUntilWoken(std::uint32_t microseconds, std::stop_token wake) override;
     std::uint64_t monotonicMicroseconds() override { return clock(); } // the virtual clock
 
 private:
@@ -125,7 +131,7 @@ private:
     void countPasteboardCall(); // locked
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable_any changed_;
     SimPage page_;
     bool trusted_ = true;
     Refusal refusal_ = Refusal::notTrusted;
@@ -157,6 +163,7 @@ private:
     std::optional<std::uint32_t> holdLength_;
     int holdCountdown_ = 0;
     bool holding_ = false;
+    bool holdFrontWindow_ = false;
     bool released_ = false;
 };
 

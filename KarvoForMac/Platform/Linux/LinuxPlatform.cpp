@@ -420,10 +420,21 @@ void LinuxPlatform::writePasteboardString(const std::string& text, PasteboardCon
     clipboard_->write(text, kind);
 }
 
-void LinuxPlatform::sleepMicroseconds(std::uint32_t microseconds) {
-    // The default timer slack (50 us) ends every pause late, and a run takes thousands.
+namespace {
+// The default timer slack (50 us) ends every pause late, and a run takes thousands.
+void preciseTimerSlack() {
     thread_local const bool precise = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
     static_cast<void>(precise);
+}
+} // namespace
+
+void LinuxPlatform::sleepMicrosecondsUntilWoken(std::uint32_t microseconds, std::stop_token wake) {
+    preciseTimerSlack();
+    steadySleepUntilWoken(microseconds, std::move(wake));
+}
+
+void LinuxPlatform::sleepMicroseconds(std::uint32_t microseconds) {
+    preciseTimerSlack();
     timespec left{static_cast<time_t>(microseconds / 1000000),
                   static_cast<long>(microseconds % 1000000) * 1000};
     while (nanosleep(&left, &left) == -1 && errno == EINTR) {

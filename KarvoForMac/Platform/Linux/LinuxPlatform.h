@@ -75,6 +75,7 @@ public:
     // Where values are typed instead of pasted, only those the typing rule lets through.
     Refusal textRefusal(const std::string& text) override;
     void sleepMicroseconds(std::uint32_t microseconds) override;
+    void sleepMicrosecondsUntilWoken(std::uint32_t microseconds, std::stop_token wake) override;
 
     // The thread all AT-SPI work of this process must run on (tools and tests use it too).
     const std::shared_ptr<AtspiLoop>& atspiLoop() const { return loop_; }

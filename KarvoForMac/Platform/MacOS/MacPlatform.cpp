@@ -385,6 +385,9 @@ public:
             microseconds -= now;
         }
     }
+    void sleepMicrosecondsUntilWoken(std::uint32_t microseconds, std::stop_token wake) override {
+        steadySleepUntilWoken(microseconds, std::move(wake));
+    }
 
 private:
     // A failed write still cleared the pasteboard first: what is on it now is ours either way.

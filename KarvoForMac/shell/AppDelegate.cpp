@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "AboutPanel.h"
+#include "AutofillManager.h"
 #include "ContentView.h"
 #include "MainMenu.h"
 #include "MainWindow.h"
@@ -109,6 +110,14 @@ UpdaterController& AppDelegate::updaterController() {
         const bool start = info_.updateFeed.has_value();
         updaterController_ = std::make_unique<UpdaterController>(info_.updateFeed, info_.versionText(), start,
                                                                  this, window_.get());
+        // An update found during a fill run waits for its end: bringing our window to the
+        // front would make the run guard stop the teacher's run.
+        if (contentView_) {
+            AutofillManager& engine = contentView_->autofill();
+            updaterController_->holdShowing(engine.isRunning());
+            connect(&engine, &AutofillManager::isRunningChanged, updaterController_.get(),
+                    &UpdaterController::holdShowing);
+        }
     }
     return *updaterController_;
 }

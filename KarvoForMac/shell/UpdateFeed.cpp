@@ -11,13 +11,17 @@ std::optional<UpdateItem> parseUpdateFeed(const QByteArray& document) {
     if (!json.isObject())
         return std::nullopt;
     const QJsonObject object = json.object();
-    const QString version = object.value(QStringLiteral("version")).toString().trimmed();
+    const QVersionNumber version =
+        QVersionNumber::fromString(object.value(QStringLiteral("version")).toString());
     const QUrl page(object.value(QStringLiteral("page")).toString().trimmed(), QUrl::StrictMode);
-    if (QVersionNumber::fromString(version).isNull() || !page.isValid() ||
-        (page.scheme() != QStringLiteral("https") && page.scheme() != QStringLiteral("http")) ||
-        page.host().isEmpty())
+    if (version.isNull() || !isSecureWebAddress(page))
         return std::nullopt;
-    return UpdateItem{version, page, object.value(QStringLiteral("notes")).toString()};
+    // Only the number is kept: whatever followed it in the feed is never shown.
+    return UpdateItem{version.toString(), page, object.value(QStringLiteral("notes")).toString()};
+}
+
+bool isSecureWebAddress(const QUrl& url) {
+    return url.isValid() && url.scheme() == QStringLiteral("https") && !url.host().isEmpty();
 }
 
 bool isNewerVersion(const QString& candidate, const QString& current) {

@@ -18,8 +18,12 @@ struct UpdateItem {
 };
 
 // Absent when the document is no such object, lacks a version, or its page is not an
-// http(s) address.
+// https address. The version is the number the feed's text begins with, as a number.
 std::optional<UpdateItem> parseUpdateFeed(const QByteArray& document);
+
+// An https address with a host: the only kind the updater fetches or offers. Nothing is
+// signed, so on plain http anyone on the school's network could answer for the feed.
+bool isSecureWebAddress(const QUrl& url);
 
 // Dotted numbers compared numerically. A current version that is no number (a "dev"
 // build) counts as older than any release.

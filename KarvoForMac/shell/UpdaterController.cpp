@@ -1,6 +1,7 @@
 #include "UpdaterController.h"
 
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -8,11 +9,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 namespace karvo {
 
 namespace {
-// A feed is a few hundred bytes; anything far larger is not ours.
-constexpr qint64 maximumFeedBytes = 64 * 1024;
+// A server silent this long has dropped the check.
 constexpr int transferTimeoutMs = 15'000;
 } // namespace
 
@@ -48,27 +50,50 @@ void UpdaterController::startCheck(bool userInitiated) {
         return;
     }
     const QUrl url = feed_ ? QUrl(feed_->trimmed(), QUrl::StrictMode) : QUrl();
-    if (!url.isValid() ||
-        (url.scheme() != QStringLiteral("https") && url.scheme() != QStringLiteral("http"))) {
+    if (!url.isValid()) {
         present({Outcome::couldNotCheck, std::nullopt, QStringLiteral("ไม่มีที่อยู่สำหรับตรวจหาอัปเดตในแอปรุ่นนี้")},
+                userInitiated);
+        return;
+    }
+    if (!isSecureWebAddress(url)) {
+        present({Outcome::couldNotCheck, std::nullopt,
+                 QStringLiteral("ที่อยู่สำหรับตรวจหาอัปเดตไม่ปลอดภัย (ต้องขึ้นต้นด้วย https://)")},
                 userInitiated);
         return;
     }
     QNetworkRequest request(url);
     request.setTransferTimeout(transferTimeoutMs);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // A redirect may only lead to another https address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = network_->get(request);
     inFlight_ = reply;
     inFlightUserInitiated_ = userInitiated;
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > maximumFeedBytes)
-            reply->abort();
+    abortReason_.clear();
+    const auto cutOff = [this, reply](const QString& reason) {
+        if (abortReason_.isEmpty())
+            abortReason_ = reason;
+        reply->abort();
+    };
+    const QString tooLarge = QStringLiteral("ข้อมูลอัปเดตที่ได้รับใหญ่เกินไป");
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cutOff, tooLarge] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maximumFeedBytes)
+            cutOff(tooLarge);
     });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [cutOff, tooLarge](qint64 received, qint64) {
+        if (received > maximumFeedBytes)
+            cutOff(tooLarge);
+    });
+    // The transfer timeout restarts with every byte; a server that drips them meets this one.
+    QTimer::singleShot(checkDeadline_, reply,
+                       [cutOff] { cutOff(QStringLiteral("เซิร์ฟเวอร์อัปเดตตอบช้าเกินไป")); });
     connect(reply, &QNetworkReply::finished, this,
             [this, reply] { onReplyFinished(reply, inFlightUserInitiated_); });
 }
 
 UpdaterController::Result UpdaterController::judge(QNetworkReply* reply) const {
+    if (!abortReason_.isEmpty())
+        return {Outcome::couldNotCheck, std::nullopt, abortReason_};
     if (reply->error() != QNetworkReply::NoError)
         return {Outcome::couldNotCheck, std::nullopt, reply->errorString()};
     const QByteArray body = reply->read(maximumFeedBytes + 1);
@@ -86,11 +111,27 @@ void UpdaterController::onReplyFinished(QNetworkReply* reply, bool userInitiated
     present(judge(reply), userInitiated);
 }
 
+void UpdaterController::holdShowing(bool held) {
+    showingHeld_ = held;
+    if (held || !heldOutcome_)
+        return;
+    const auto [result, userInitiated] = *std::exchange(heldOutcome_, std::nullopt);
+    show(result, userInitiated);
+}
+
 void UpdaterController::present(const Result& result, bool userInitiated) {
     emit checkFinished(result);
     // A scheduled check only speaks up for a newer version.
     if (!userInitiated && result.outcome != Outcome::updateAvailable)
         return;
+    if (showingHeld_) {
+        heldOutcome_.emplace(result, userInitiated); // the newest outcome is the one worth showing
+        return;
+    }
+    show(result, userInitiated);
+}
+
+void UpdaterController::show(const Result& result, bool userInitiated) {
     if (result.outcome == Outcome::updateAvailable && userDriverDelegate_)
         userDriverDelegate_->standardUserDriverWillHandleShowingUpdate(true, *result.update,
                                                                        UpdateUserState{userInitiated});
@@ -129,6 +170,12 @@ void UpdaterController::present(const Result& result, bool userInitiated) {
         box->setInformativeText(result.reason);
         box->addButton(QStringLiteral("ตกลง"), QMessageBox::AcceptRole);
         break;
+    }
+    // The version, notes and reasons come from the network: shown as they are, never as markup.
+    box->setTextFormat(Qt::PlainText);
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
     }
     for (QAbstractButton* button : box->buttons())
         button->setAccessibleName(button->text());

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -60,8 +61,21 @@ public:
     // The dialog of the last outcome shown, while it is open.
     QMessageBox* resultDialog() const { return dialog_; }
 
+    // While held (a fill run is going), an outcome to show waits, and with it the notice
+    // that brings the window to the front: the run guard would stop the run. Released, the
+    // newest waiting outcome is shown.
+    void holdShowing(bool held);
+    bool isShowingHeld() const { return showingHeld_; }
+
+    // A check that has not ended this long after it began is cut off, however steadily the
+    // server drips its answer.
+    void setCheckDeadline(int milliseconds) { checkDeadline_ = milliseconds; }
+
     static constexpr int scheduledIntervalMs = 24 * 60 * 60 * 1000;
     static constexpr int firstScheduledCheckMs = 60 * 1000;
+    static constexpr int defaultCheckDeadlineMs = 30'000;
+    // A feed is a few hundred bytes; anything far larger is not ours.
+    static constexpr qint64 maximumFeedBytes = 64 * 1024;
 
 signals:
     void checkFinished(const karvo::UpdaterController::Result& result);
@@ -71,6 +85,7 @@ private:
     void onReplyFinished(QNetworkReply* reply, bool userInitiated);
     Result judge(QNetworkReply* reply) const;
     void present(const Result& result, bool userInitiated);
+    void show(const Result& result, bool userInitiated);
 
     std::optional<QString> feed_;
     QString currentVersion_;
@@ -81,6 +96,10 @@ private:
     QTimer* schedule_ = nullptr;
     QPointer<QNetworkReply> inFlight_;
     bool inFlightUserInitiated_ = false;
+    QString abortReason_; // why the check in flight was cut off
+    int checkDeadline_ = defaultCheckDeadlineMs;
+    bool showingHeld_ = false;
+    std::optional<std::pair<Result, bool>> heldOutcome_; // and whether the user asked
     QPointer<QMessageBox> dialog_;
     std::function<bool(const QUrl&)> openPage_;
 };

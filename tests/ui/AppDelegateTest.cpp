@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "AutofillManager.h"
 #include "ContentView.h"
 #include "FeedServer.h"
 #include "MainWindow.h"
@@ -136,6 +137,33 @@ TEST_F(AppDelegateTest, UpdateChecksShareOneStartedController) {
     delegate->contentView()->updateButton()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.requests() == 2 && checksAnswered(); }, 10000));
     EXPECT_EQ(&delegate->updaterController(), controller);
+}
+
+TEST_F(AppDelegateTest, AnUpdateFoundDuringARunShowsOnlyAfterTheRunEnds) {
+    test::FeedServer server;
+    server.setFeed(R"({"version": "0.3.1", "page": "https://example.org/karvo/0.3.1"})");
+    AppInfo info = testInfo();
+    info.updateFeed = server.url().toString();
+    launch(info);
+    AutofillManager& engine = delegate->contentView()->autofill();
+    engine.setStartDelaySeconds(100);
+    sim.holdSleep(100000000); // the run stays in its countdown
+    engine.startAutofill(QStringLiteral("1\t2"), PageMode::sequential, false);
+    ASSERT_TRUE(engine.isRunning());
+    ASSERT_TRUE(sim.waitUntilHeld());
+
+    // The scheduled check finds a newer version while the teacher's browser is in front.
+    UpdaterController& updater = delegate->updaterController();
+    bool checked = false;
+    QObject::connect(&updater, &UpdaterController::checkFinished, [&] { checked = true; });
+    updater.checkForUpdates();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checked; }, 10000));
+    EXPECT_EQ(updater.resultDialog(), nullptr);
+
+    engine.stop();
+    ASSERT_NE(updater.resultDialog(), nullptr);
+    EXPECT_EQ(updater.resultDialog()->text(), QStringLiteral("มีเวอร์ชันใหม่ 0.3.1"));
+    sim.releaseHeld();
 }
 
 TEST_F(AppDelegateTest, WithoutAFeedTheControllerIsNotStartedButStillAsked) {

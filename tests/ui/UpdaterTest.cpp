@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -21,15 +24,22 @@ TEST(UpdateFeed, ReadsOurFeedAndRejectsWhatIsNot) {
 
     for (const char* bad : {
              "", "not json", "[]",
-             R"({"page": "https://example.org/"})",                          // no version
-             R"({"version": "soon", "page": "https://example.org/"})",       // no number
-             R"({"version": "1.2", "page": "file:///usr/bin/update.sh"})",   // not a web page
-             R"json({"version": "1.2", "page": "javascript:alert(1)"})json", //
-             R"({"version": "1.2"})",                                        // no page
+             R"({"page": "https://example.org/"})",                           // no version
+             R"({"version": "soon", "page": "https://example.org/"})",        // no number
+             R"({"version": "1.2", "page": "file:///usr/bin/update.sh"})",    // not a web page
+             R"({"version": "1.2", "page": "http://example.org/karvo/1.2"})", // not https
+             R"({"version": "1.2", "page": "https:///karvo"})",               // no host
+             R"json({"version": "1.2", "page": "javascript:alert(1)"})json",  //
+             R"({"version": "1.2"})",                                         // no page
          }) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(parseUpdateFeed(bad));
     }
+    // Only the number the version begins with is kept.
+    const auto marked =
+        parseUpdateFeed(R"({"version": "1.3.0<a href='x'>x</a>", "page": "https://example.org/"})");
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->version, QStringLiteral("1.3.0"));
 }
 
 TEST(UpdateFeed, ComparesDottedVersionsAsNumbers) {
@@ -67,7 +77,7 @@ UpdaterController::Result check(UpdaterController& updater) {
 }
 
 // Where one check is pointed.
-enum class Feed { served, none, closedPort, notWeb };
+enum class Feed { served, none, closedPort, notWeb, plainHttp };
 
 std::optional<QString> feedAddress(Feed feed, const test::FeedServer& server) {
     QUrl url = server.url();
@@ -81,6 +91,9 @@ std::optional<QString> feedAddress(Feed feed, const test::FeedServer& server) {
         return url.toString();
     case Feed::notWeb:
         return QStringLiteral("file:///etc/passwd");
+    case Feed::plainHttp:
+        url.setScheme(QStringLiteral("http"));
+        return url.toString();
     }
     return std::nullopt;
 }
@@ -96,6 +109,7 @@ TEST(UpdaterControllerTest, EachCheckEndsInItsOutcomeAndDialog) {
         const char* dialog;
         const char* shown; // the version handed to the user driver, if any
         int requests;
+        int dripMs = 0; // the server sends its body a byte at a time
     } cases[] = {
         {"up to date", Feed::served, R"({"version": "0.1.0", "page": "https://example.org/karvo/0.1.0"})",
          200, Outcome::upToDate, "คุณใช้เวอร์ชันล่าสุดแล้ว", nullptr, 1},
@@ -109,20 +123,75 @@ TEST(UpdaterControllerTest, EachCheckEndsInItsOutcomeAndDialog) {
         {"connection refused", Feed::closedPort, "", 200, Outcome::couldNotCheck, "ตรวจหาอัปเดตไม่ได้", nullptr,
          0},
         {"not a web address", Feed::notWeb, "", 200, Outcome::couldNotCheck, "ตรวจหาอัปเดตไม่ได้", nullptr, 0},
+        {"plain http is never asked", Feed::plainHttp,
+         R"({"version": "0.3.1", "page": "https://example.org/karvo/0.3.1"})", 200, Outcome::couldNotCheck,
+         "ตรวจหาอัปเดตไม่ได้", nullptr, 0},
+        {"a download page on plain http", Feed::served,
+         R"({"version": "0.3.1", "page": "http://example.org/karvo/0.3.1"})", 200, Outcome::couldNotCheck,
+         "ตรวจหาอัปเดตไม่ได้", nullptr, 1},
+        {"a body larger than any feed", Feed::served, nullptr, 200, Outcome::couldNotCheck, "ตรวจหาอัปเดตไม่ได้",
+         nullptr, 1},
+        {"a server that drips its answer", Feed::served,
+         R"({"version": "0.3.1", "page": "https://example.org/karvo/0.3.1", "notes": "ใหม่"})", 200,
+         Outcome::couldNotCheck, "ตรวจหาอัปเดตไม่ได้", nullptr, 1, 40},
     };
+    // A valid feed padded past the limit: refused for its size, not its content.
+    const QByteArray oversized =
+        R"({"version": "0.3.1", "page": "https://example.org/karvo/0.3.1", "notes": ")" +
+        QByteArray(UpdaterController::maximumFeedBytes, 'x') + R"("})";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::FeedServer server;
-        server.setFeed(c.body, c.status);
+        server.setFeed(c.body ? QByteArray(c.body) : oversized, c.status);
+        server.dripBody(c.dripMs);
         RecordingDelegate delegate;
         UpdaterController updater(feedAddress(c.feed, server), QStringLiteral("0.1.0"), false, &delegate,
                                   nullptr);
+        updater.setCheckDeadline(1000); // well before the dripped body would be whole
         EXPECT_EQ(check(updater).outcome, c.outcome);
         ASSERT_NE(updater.resultDialog(), nullptr);
         EXPECT_EQ(updater.resultDialog()->text(), QString::fromUtf8(c.dialog));
         EXPECT_EQ(delegate.shown, c.shown ? QStringList{QString::fromUtf8(c.shown)} : QStringList{});
         EXPECT_EQ(server.requests(), c.requests);
     }
+}
+
+TEST(UpdaterControllerTest, MarkupInTheFeedIsShownAsItsOwnText) {
+    const QString notes = QStringLiteral("<b>แก้ไข</b> <a href=\"https://evil.example/\">ดาวน์โหลดที่นี่</a>");
+    test::FeedServer server;
+    server.setFeed(R"({"version": "0.3.1<img src=x>", "page": "https://example.org/karvo/0.3.1", "notes": )" +
+                   QJsonDocument(QJsonArray{notes}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + "}");
+    RecordingDelegate delegate;
+    UpdaterController updater(server.url().toString(), QStringLiteral("0.1.0"), false, &delegate, nullptr);
+    ASSERT_EQ(check(updater).outcome, UpdaterController::Outcome::updateAvailable);
+    QMessageBox* dialog = updater.resultDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), QStringLiteral("มีเวอร์ชันใหม่ 0.3.1"));
+    EXPECT_TRUE(dialog->informativeText().startsWith(notes));
+    bool notesLabel = false;
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_FALSE(label->openExternalLinks());
+        notesLabel = notesLabel || label->text().contains(notes);
+    }
+    EXPECT_TRUE(notesLabel);
+}
+
+TEST(UpdaterControllerTest, AnOutcomeHeldDuringARunIsShownWhenItEnds) {
+    test::FeedServer server;
+    server.setFeed(R"({"version": "0.3.1", "page": "https://example.org/karvo/0.3.1"})");
+    RecordingDelegate delegate;
+    UpdaterController updater(server.url().toString(), QStringLiteral("0.1.0"), false, &delegate, nullptr);
+    updater.holdShowing(true);
+    EXPECT_EQ(check(updater).outcome, UpdaterController::Outcome::updateAvailable);
+    EXPECT_EQ(updater.resultDialog(), nullptr);
+    EXPECT_TRUE(delegate.shown.isEmpty()) << "the notice that brings the window to the front waits too";
+
+    updater.holdShowing(false);
+    ASSERT_NE(updater.resultDialog(), nullptr);
+    EXPECT_EQ(updater.resultDialog()->text(), QStringLiteral("มีเวอร์ชันใหม่ 0.3.1"));
+    EXPECT_EQ(delegate.shown, QStringList{QStringLiteral("0.3.1")});
 }
 
 TEST(UpdaterControllerTest, NewerVersionOpensItsPageOnlyFromTheDialogButton) {

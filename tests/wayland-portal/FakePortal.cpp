@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <thread>
+
 namespace karvo::linux_desktop::portal::test {
 
 // The Session object of the one session the fake holds.
@@ -100,13 +102,25 @@ QDBusObjectPath FakePortal::Start(const QDBusObjectPath&, const QString&, const 
 }
 
 void FakePortal::NotifyKeyboardKeycode(const QDBusObjectPath&, const QVariantMap&, int keycode, uint state) {
-    std::lock_guard lock(mutex_);
-    keys_.push_back({true, keycode, state != 0});
+    recordKey({true, keycode, state != 0});
 }
 
 void FakePortal::NotifyKeyboardKeysym(const QDBusObjectPath&, const QVariantMap&, int keysym, uint state) {
-    std::lock_guard lock(mutex_);
-    keys_.push_back({false, keysym, state != 0});
+    recordKey({false, keysym, state != 0});
+}
+
+void FakePortal::recordKey(KeyEvent event) {
+    std::chrono::milliseconds late{0};
+    {
+        std::lock_guard lock(mutex_);
+        keys_.push_back(event);
+        if (event.pressed && latePresses_ > 0) {
+            --latePresses_;
+            late = lateBy_;
+        }
+    }
+    // The key is down on the desktop already; only the answer is late.
+    std::this_thread::sleep_for(late);
 }
 
 void FakePortal::sessionCloseCalled() {

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include <chrono>
 #include <mutex>
 
 #include <cstdint>
@@ -39,6 +40,13 @@ public:
     }
     // The desktop ends the session (the teacher stopped sharing).
     void closeSession();
+    // The next `count` key presses are taken but answered only after `delay`: a busy
+    // compositor, whose caller gives up waiting while the key is already down.
+    void answerPressesLate(int count, std::chrono::milliseconds delay) {
+        std::lock_guard lock(mutex_);
+        latePresses_ = count;
+        lateBy_ = delay;
+    }
 
     QVariantMap lastSelectDevicesOptions() const {
         std::lock_guard lock(mutex_);
@@ -88,6 +96,10 @@ private:
     int closed_ = 0;
     int tokens_ = 0;
     std::vector<KeyEvent> keys_;
+    int latePresses_ = 0;
+    std::chrono::milliseconds lateBy_{0};
+
+    void recordKey(KeyEvent event);
 };
 
 } // namespace karvo::linux_desktop::portal::test

@@ -81,6 +81,30 @@ TEST_F(PortalSession, KeysGoOnlyOnceReadyShiftFirstControlAroundShortcuts) {
     EXPECT_EQ(fake.keys(), expected);
 }
 
+// The call's own deadline is 2 s; the compositor took the press but answers later.
+TEST_F(PortalSession, APressWhoseCallTimedOutIsStillReleased) {
+    FakePortal fake(1);
+    RemoteDesktopPortal portal;
+    PortalKeyboard keys(portal);
+    ASSERT_EQ(askAndWait(portal), State::ready);
+    const auto sessionKeys = fake.keys().size(); // the session's first Shift
+
+    const std::chrono::milliseconds late{2300};
+    fake.answerPressesLate(1, late);
+    keys.press(Key::tab);
+    fake.answerPressesLate(1, late);
+    keys.typeKeysyms({'7', '5'});
+    const std::vector<FakePortal::KeyEvent> expected = {
+        {true, 15, true},
+        {true, 15, false}, // Tab, released though its press timed out
+        {false, '7', true},
+        {false, '7', false}, // released too; nothing typed after it
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fake.keys().size() >= sessionKeys + expected.size(); }, 10000));
+    const auto all = fake.keys();
+    EXPECT_EQ(std::vector(all.begin() + static_cast<std::ptrdiff_t>(sessionKeys), all.end()), expected);
+}
+
 TEST_F(PortalSession, RefusalIsToldOnceThenTheNextRunAsksAgain) {
     FakePortal fake(1);
     fake.setConsentAnswer(1);

@@ -65,7 +65,7 @@ enum class Refusal {
     notTrusted,            // no accessibility permission yet; the system may have asked
     trustNotRecognised,    // refused again: a permission granted to an older build no longer matches
     accessibilityTurnedOn, // we switched the session's accessibility on: browsers must restart
-    accessibilityOff,      // the session's accessibility is off and we were not to switch it
+    accessibilityOff,      // the session's accessibility is off: not switched before the teacher is told
     noAccessibilityBus,    // the accessibility service does not answer
     noKeyEvents,           // this session cannot take synthetic keys (no XTest)
     noWaylandKeyRoute,     // a Wayland desktop offering no way in for keys (no virtual keyboard, no portal)

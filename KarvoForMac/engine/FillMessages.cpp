@@ -1,11 +1,44 @@
 #include "FillMessages.h"
 
 #include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace karvo::messages {
 namespace {
 
 QString number(std::int64_t value) { return QString::number(static_cast<qlonglong>(value)); }
+
+} // namespace
+
+QString quotedValue(const std::string& value) {
+    // Only the start is converted, ending on a whole UTF-8 sequence: a huge value is never
+    // copied whole. A character on screen takes a few code points at most (Thai: up to 3).
+    std::size_t head = std::min(value.size(), std::size_t{64} * (maxQuotedCharacters + 1));
+    while (head < value.size() && (static_cast<unsigned char>(value[head]) & 0xC0) == 0x80)
+        --head;
+    const bool cut = head < value.size();
+    const QString text = QString::fromUtf8(value.data(), static_cast<qsizetype>(head));
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype shown = 0;
+    for (int count = 0; count < maxQuotedCharacters; ++count) {
+        const qsizetype next = characters.toNextBoundary();
+        // The converted start ran out: whole, or ending in a character it may have split.
+        if (next < 0 || (cut && next == text.size()))
+            return cut ? text.left(shown) + QStringLiteral("…") : text;
+        shown = next;
+    }
+    return shown == text.size() && !cut ? text : text.left(shown) + QStringLiteral("…");
+}
+
+namespace {
+
+// The desktop keeps the switch on past logout; how to put it back off.
+QString accessibilityStaysOn() {
+    return QStringLiteral(" (สวิตช์นี้จะเปิดค้างไว้ แม้ออกจากระบบแล้วเข้าใหม่ หากต้องการปิดภายหลัง ให้พิมพ์คำสั่ง "
+                          "gsettings set org.gnome.desktop.interface toolkit-accessibility false ในเทอร์มินัล)");
+}
 
 } // namespace
 
@@ -19,9 +52,12 @@ QString refusal(Refusal reason) {
                               "กรุณาลบโปรแกรมออกจากรายการใน System Settings > Privacy & Security > "
                               "Accessibility ด้วยปุ่ม − แล้วเพิ่มใหม่ด้วยปุ่ม + จากนั้นกดเริ่มใหม่");
     case Refusal::accessibilityTurnedOn:
-        return QStringLiteral("เปิด Accessibility ของระบบให้แล้ว กรุณาปิดเบราว์เซอร์แล้วเปิดใหม่ จากนั้นกดเริ่มใหม่");
+        return QStringLiteral("เปิด Accessibility ของระบบให้แล้ว กรุณาปิดเบราว์เซอร์แล้วเปิดใหม่ จากนั้นกดเริ่มใหม่") +
+               accessibilityStaysOn();
     case Refusal::accessibilityOff:
-        return QStringLiteral("กรุณาเปิด Accessibility ในการตั้งค่าของระบบ แล้วปิดเบราว์เซอร์และเปิดใหม่");
+        return QStringLiteral("Accessibility ของระบบปิดอยู่ เบราว์เซอร์จึงไม่ให้อ่านหน้าเว็บ "
+                              "กดเริ่มอีกครั้งเพื่อให้แอปเปิดให้") +
+               accessibilityStaysOn();
     case Refusal::noAccessibilityBus:
         return QStringLiteral(
             "ติดต่อ Accessibility ของระบบไม่ได้ กรุณาเปิด Accessibility ในการตั้งค่าของระบบ แล้วกดเริ่มใหม่");
@@ -121,9 +157,8 @@ QString modifiersStillHeld(int valuesEntered) {
 namespace {
 
 QString valueDiffers(const QString& place, const std::string& written, const std::string& found) {
-    return place + QStringLiteral(" มีค่า \"") + QString::fromStdString(found) +
-           QStringLiteral("\" ไม่ตรงกับที่กรอก \"") + QString::fromStdString(written) +
-           QStringLiteral("\" จึงหยุดกรอก กรุณาตรวจช่องนี้บนหน้าเว็บ");
+    return place + QStringLiteral(" มีค่า \"") + quotedValue(found) + QStringLiteral("\" ไม่ตรงกับที่กรอก \"") +
+           quotedValue(written) + QStringLiteral("\" จึงหยุดกรอก กรุณาตรวจช่องนี้บนหน้าเว็บ");
 }
 
 } // namespace
@@ -144,7 +179,7 @@ QString cellValueDiffers(std::int64_t copiedRow, std::int64_t cell, const std::s
 
 QString textCannotBeEntered(std::int64_t copiedRow, std::int64_t cell, const std::string& value) {
     return QStringLiteral("แถวที่ ") + number(copiedRow) + QStringLiteral(" ช่องที่ ") + number(cell) +
-           QStringLiteral(": \"") + QString::fromStdString(value) +
+           QStringLiteral(": \"") + quotedValue(value) +
            QStringLiteral("\" กรอกไม่ได้ เพราะระบบนี้ให้โปรแกรมใช้คลิปบอร์ดไม่ได้ จึงกรอกได้เฉพาะตัวเลข "
                           "(เช่น 87.5, -3) จึงยังไม่กรอกช่องใดเลย");
 }
@@ -159,7 +194,7 @@ QString message(const FillPlanError& error) {
                QStringLiteral(" ข้อ");
     case FillPlanError::Kind::invalidValue:
         return QStringLiteral("แถวที่ ") + number(error.row()) + QStringLiteral(" หัวข้อ ") +
-               number(error.column()) + QStringLiteral(": \"") + QString::fromStdString(error.value()) +
+               number(error.column()) + QStringLiteral(": \"") + quotedValue(error.value()) +
                QStringLiteral("\" เว็บไม่รับ (ต้องเป็นตัวเลขไม่เกิน 3)");
     case FillPlanError::Kind::noData:
         return noData();

@@ -7,10 +7,17 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Every status text a fill run can show, in the teacher's language.
 namespace karvo::messages {
+
+// A value from a cell or a field as a message quotes it: its first maxQuotedCharacters
+// characters, and "…" when it goes on. Enough to find the cell; a whole page of text would
+// stall the status line.
+inline constexpr int maxQuotedCharacters = 40;
+QString quotedValue(const std::string& value);
 
 // Why the desktop refused to run (a none refusal reads as the permission request).
 QString refusal(Refusal reason);

@@ -28,7 +28,9 @@ TEST_F(FillRun, UntrustedStartIsRefusedWithTheStandardOrThePlatformsText) {
 
     sim().setTrusted(false, Refusal::accessibilityTurnedOn);
     start("1", PageMode::automatic);
-    EXPECT_EQ(message(), "เปิด Accessibility ของระบบให้แล้ว กรุณาปิดเบราว์เซอร์แล้วเปิดใหม่ จากนั้นกดเริ่มใหม่");
+    EXPECT_EQ(message(), "เปิด Accessibility ของระบบให้แล้ว กรุณาปิดเบราว์เซอร์แล้วเปิดใหม่ จากนั้นกดเริ่มใหม่ "
+                         "(สวิตช์นี้จะเปิดค้างไว้ แม้ออกจากระบบแล้วเข้าใหม่ หากต้องการปิดภายหลัง ให้พิมพ์คำสั่ง "
+                         "gsettings set org.gnome.desktop.interface toolkit-accessibility false ในเทอร์มินัล)");
     EXPECT_TRUE(sim().log().empty());
 }
 

@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 namespace karvo {
 namespace linux_desktop {
@@ -119,7 +120,9 @@ TrustAnswer LinuxPlatform::checkTrust(bool prompt) {
     if (!enabled || !AccessibilitySwitch::busAnswers())
         return {false, Refusal::noAccessibilityBus};
     if (!*enabled) {
-        if (!prompt)
+        // The desktop saves the switch (toolkit-accessibility), so it stays on past logout:
+        // the teacher is told so, and how to switch it off, and the next Start switches it.
+        if (!prompt || !std::exchange(switchExplained_, true))
             return {false, Refusal::accessibilityOff};
         // A browser already running keeps its tree hidden until it restarts, so this run
         // is refused even when the switch now reads on.
@@ -203,8 +206,8 @@ std::optional<AXElement> LinuxPlatform::frontmostApplication() {
 }
 
 void LinuxPlatform::enableEnhancedAccessibility(const AXElement& app) {
-    if (AccessibilitySwitch::isEnabled() == false)
-        AccessibilitySwitch::switchOn();
+    // The session's switch is on (the run's start checked); it is never switched here,
+    // unannounced.
     const auto* impl = app.as<AtspiElement>();
     if (!impl || !impl->object() || impl->pid <= 0)
         return;

@@ -114,6 +114,8 @@ private:
     std::unique_ptr<portal::TypedValueRoute> typedValues_;
     bool portalPresent_ = false;
     bool clipboardHeld_ = true;
+    // The teacher has been told what switching the session's accessibility on means.
+    bool switchExplained_ = false;
     // Where keys go: the route of the window in front at the last look (the run guard looks
     // before every key). Null: none of ours reaches it.
     std::atomic<KeyRoute*> keys_{nullptr};

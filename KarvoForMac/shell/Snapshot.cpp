@@ -1,10 +1,17 @@
 #include "Snapshot.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace karvo {
 
@@ -30,6 +37,21 @@ QPixmap grabFrame(QWidget* window) {
                               frame.height());
 }
 
+// The picture goes only into a file it makes: an existing file, or a symbolic link to
+// one, is never replaced (the variable may name any path the user can write).
+bool writeNewFile(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 int saveWindowSnapshot(QWidget* window, const QString& path) {
@@ -40,8 +62,14 @@ int saveWindowSnapshot(QWidget* window, const QString& path) {
         picture = window->grab();
     if (picture.isNull())
         return 1;
-    if (!path.isEmpty())
-        picture.save(path, "PNG");
+    if (path.isEmpty())
+        return 0;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (picture.save(&buffer, "PNG") && !writeNewFile(path, png))
+        std::fprintf(stderr, "KARVO_SNAPSHOT: %s exists or cannot be made; nothing written\n",
+                     qPrintable(path));
     return 0;
 }
 

@@ -1,4 +1,6 @@
+#include "AtspiLoop.h"
 #include "BrowserTiming.h"
+#include "CallbackGuard.h"
 #include "DesktopRoute.h"
 #include "GRef.h"
 #include "KeyMapping.h"
@@ -13,7 +15,10 @@
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -170,6 +175,29 @@ TEST(LinuxWindowWalk, ABrokenTreeCannotLoopForever) {
         [](std::uint64_t) -> std::optional<std::int64_t> { return std::nullopt; },
     };
     EXPECT_FALSE(findPidWindow(5, 1, reads));
+}
+
+// Code that C calls back: an exception unwinding into GLib or libwayland ends the process.
+int listenerCalls = 0;
+void throwingListener(void*, int bogus) {
+    ++listenerCalls;
+    if (bogus)
+        throw std::length_error("a child count no page has");
+}
+
+TEST(LinuxCallbackBoundary, AThrowingListenerReturnsToItsCaller) {
+    void (*fromC)(void*, int) = guarded<throwingListener>;
+    fromC(nullptr, 1);
+    fromC(nullptr, 0);
+    EXPECT_EQ(listenerCalls, 2);
+}
+
+TEST(LinuxCallbackBoundary, AnAccessibilityJobThatThrowsIsAFailedRead) {
+    const auto loop = AtspiLoop::start();
+    // The timeout is the test's; the failed job answers at once.
+    const auto failed = loop->call<int>([]() -> int { throw std::bad_alloc(); }, std::chrono::minutes(10));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(loop->call<int>([] { return 7; }), 7) << "the loop goes on serving";
 }
 
 TEST(LinuxGRef, EveryReferenceTakenIsDroppedOnce) {

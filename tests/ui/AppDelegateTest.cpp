@@ -232,6 +232,36 @@ TEST_F(AppDelegateTest, SnapshotEndsTheProcessWithItsStatus) {
     }
 }
 
+// KARVO_SNAPSHOT names any path: what is already there is never replaced or followed.
+TEST_F(AppDelegateTest, SnapshotNeverReplacesWhatIsThere) {
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("teacher.txt"));
+    const QString link = dir.filePath(QStringLiteral("link.png"));
+    const QString dangling = dir.filePath(QStringLiteral("dangling.png"));
+    const QString danglingTarget = dir.filePath(QStringLiteral("made-through-the-link.png"));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the teacher's own file");
+    }
+    ASSERT_TRUE(QFile::link(kept, link));
+    ASSERT_TRUE(QFile::link(danglingTarget, dangling));
+    for (const QString& path : {kept, link, dangling}) {
+        SCOPED_TRACE(path.toStdString());
+        exits.clear();
+        LaunchOptions options;
+        options.snapshotPath = path;
+        options.snapshotDelayMs = 0;
+        launch(testInfo(), options);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !exits.empty(); }));
+        EXPECT_EQ(exits, std::vector<int>{0});
+    }
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the teacher's own file"));
+    EXPECT_FALSE(QFile::exists(danglingTarget));
+}
+
 TEST_F(AppDelegateTest, WindowFrameIsKeptUnderMainWindow) {
     launch();
     delegate->window()->move(37, 41);

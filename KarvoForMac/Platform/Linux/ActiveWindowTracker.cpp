@@ -2,6 +2,7 @@
 
 #include "AtspiReads.h"
 #include "AtspiTree.h"
+#include "CallbackGuard.h"
 
 #include <atspi/atspi.h>
 
@@ -51,12 +52,14 @@ ActiveWindowTracker::~ActiveWindowTracker() {
 
 void ActiveWindowTracker::onEvent(AtspiEvent* event, void* self) {
     auto* tracker = static_cast<ActiveWindowTracker*>(self);
-    if (event->source && event->type) {
-        if (std::strcmp(event->type, activated) == 0)
-            tracker->followed_ = GRef<AtspiAccessible>::retain(event->source);
-        else if (sameObject(tracker->followed_.get(), event->source))
-            tracker->followed_ = {};
-    }
+    atCallbackBoundary("window event", [&] {
+        if (event->source && event->type) {
+            if (std::strcmp(event->type, activated) == 0)
+                tracker->followed_ = GRef<AtspiAccessible>::retain(event->source);
+            else if (sameObject(tracker->followed_.get(), event->source))
+                tracker->followed_ = {};
+        }
+    });
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 

@@ -1,5 +1,7 @@
 #include "AtspiLoop.h"
 
+#include "CallbackGuard.h"
+
 #include <atspi/atspi.h>
 #include <glib.h>
 
@@ -14,7 +16,7 @@ struct Job {
 };
 
 gboolean runJob(gpointer data) {
-    static_cast<Job*>(data)->work();
+    atCallbackBoundary("accessibility job", [data] { static_cast<Job*>(data)->work(); });
     return G_SOURCE_REMOVE;
 }
 

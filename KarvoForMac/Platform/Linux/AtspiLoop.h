@@ -76,7 +76,18 @@ std::optional<T> AtspiLoop::call(std::function<T()> work, std::chrono::milliseco
     };
     auto result = std::make_shared<Result>();
     const bool queued = enqueue([result, work = std::move(work)] {
-        std::optional<T> value = work();
+        std::optional<T> value;
+        try {
+            value = work();
+        } catch (...) {
+            // Told as a failed read, at once; the job's own boundary logs it.
+            {
+                std::lock_guard lock(result->mutex);
+                result->finished = true;
+            }
+            result->done.notify_all();
+            throw;
+        }
         std::lock_guard lock(result->mutex);
         result->value = std::move(value);
         result->finished = true;

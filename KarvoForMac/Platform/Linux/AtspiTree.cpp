@@ -16,10 +16,11 @@ std::optional<std::vector<Accessible>> childrenOf(AtspiAccessible* object) {
     atspi_accessible_clear_cache(object);
     GErrorSlot countError;
     const gint count = atspi_accessible_get_child_count(object, countError.out());
-    if (countError)
+    // The count is the other application's word: past any real page it is not believed.
+    if (countError || count < 0 || count > maxChildCount)
         return std::nullopt;
     std::vector<Accessible> children;
-    children.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+    children.reserve(static_cast<std::size_t>(count));
     for (gint i = 0; i < count; ++i) {
         GErrorSlot error;
         if (Accessible child = Accessible::adopt(atspi_accessible_get_child_at_index(object, i, error.out())))
@@ -98,7 +99,7 @@ std::optional<std::string> textOf(AtspiAccessible* object) {
         return std::nullopt;
     GErrorSlot countError;
     const gint length = atspi_text_get_character_count(text.get(), countError.out());
-    if (countError || length < 0)
+    if (countError || length < 0 || length > maxTextLength)
         return std::nullopt;
     if (length == 0)
         return std::string();

@@ -16,8 +16,11 @@ namespace karvo::linux_desktop {
 
 using Accessible = GRef<AtspiAccessible>;
 
-// The children in order; none when their count cannot be read. A child that cannot be
-// fetched is left out.
+// More children than any element of a page has (a score table's body holds a few hundred).
+inline constexpr int maxChildCount = 10000;
+
+// The children in order; none when their count cannot be read or passes maxChildCount. A
+// child that cannot be fetched is left out.
 std::optional<std::vector<Accessible>> childrenOf(AtspiAccessible* object);
 
 Accessible parentOf(AtspiAccessible* object);
@@ -34,7 +37,11 @@ Accessible searchFocused(AtspiAccessible* root);
 // A checkbox-like element's checked state as 1 or 0; none for other roles.
 std::optional<std::int64_t> checkedValueOf(AtspiAccessible* object);
 
-// The whole text of an element with the Text interface (an emptied input reads as "").
+// Longer than any field's value that a run writes or reads back.
+inline constexpr int maxTextLength = 1 << 20;
+
+// The whole text of an element with the Text interface (an emptied input reads as ""); none
+// past maxTextLength characters.
 std::optional<std::string> textOf(AtspiAccessible* object);
 
 } // namespace karvo::linux_desktop

@@ -1,6 +1,7 @@
 #include "FocusTracker.h"
 
 #include "AtspiReads.h"
+#include "CallbackGuard.h"
 
 #include <atspi/atspi.h>
 
@@ -18,9 +19,11 @@ FocusTracker::~FocusTracker() {
 
 void FocusTracker::onEvent(AtspiEvent* event, void* self) {
     auto* tracker = static_cast<FocusTracker*>(self);
-    tracker->update(event->source, event->detail1 != 0);
-    if (event->detail1 != 0 && tracker->gained_)
-        tracker->gained_();
+    atCallbackBoundary("focus event", [&] {
+        tracker->update(event->source, event->detail1 != 0);
+        if (event->detail1 != 0 && tracker->gained_)
+            tracker->gained_();
+    });
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 

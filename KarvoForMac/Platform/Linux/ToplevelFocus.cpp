@@ -1,5 +1,6 @@
 #include "ToplevelFocus.h"
 
+#include "CallbackGuard.h"
 #include "Wayland/WaylandConnection.h"
 
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
@@ -26,7 +27,8 @@ std::unique_ptr<ToplevelFocus> ToplevelFocus::create(std::shared_ptr<wayland::Wa
     std::unique_ptr<ToplevelFocus> focus(new ToplevelFocus(connection));
     ToplevelFocus* self = focus.get();
     // Our own registry on the shared connection: the list is this unit's business alone.
-    static constexpr wl_registry_listener registryListener{.global = global, .global_remove = globalRemove};
+    static constexpr wl_registry_listener registryListener{.global = guarded<global>,
+                                                           .global_remove = globalRemove};
     if (!connection->callAndSync(
             [self] {
                 self->registry_ = wl_display_get_registry(self->connection_->display());
@@ -35,7 +37,7 @@ std::unique_ptr<ToplevelFocus> ToplevelFocus::create(std::shared_ptr<wayland::Wa
             },
             setUpTimeout))
         return nullptr;
-    static constexpr zwlr_foreign_toplevel_manager_v1_listener managerListener{.toplevel = toplevel,
+    static constexpr zwlr_foreign_toplevel_manager_v1_listener managerListener{.toplevel = guarded<toplevel>,
                                                                                .finished = finished};
     bool bound = false;
     // The windows open now and their state arrive before the round trip ends.
@@ -88,9 +90,9 @@ void ToplevelFocus::toplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
         .app_id = [](void*, zwlr_foreign_toplevel_handle_v1*, const char*) {},
         .output_enter = [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
         .output_leave = [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
-        .state = state,
-        .done = done,
-        .closed = closed,
+        .state = guarded<state>,
+        .done = guarded<done>,
+        .closed = guarded<closed>,
         .parent = [](void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {},
     };
     auto* self = static_cast<ToplevelFocus*>(data);

@@ -1,5 +1,7 @@
 #include "WaylandConnection.h"
 
+#include "CallbackGuard.h"
+
 #include "ext-data-control-v1-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -109,7 +111,7 @@ void WaylandConnection::registryGlobal(void* data, wl_registry* registry, std::u
 }
 
 bool WaylandConnection::bindGlobals() {
-    static constexpr wl_registry_listener listener{.global = registryGlobal,
+    static constexpr wl_registry_listener listener{.global = guarded<registryGlobal>,
                                                    .global_remove = registryGlobalRemove};
     registry_ = wl_display_get_registry(display_);
     if (!registry_ || wl_registry_add_listener(registry_, &listener, this) != 0)
@@ -261,7 +263,7 @@ bool WaylandConnection::callAndSync(const std::function<void()>& work, std::chro
 }
 
 void WaylandConnection::startSync(const std::shared_ptr<Sync>& sync) {
-    static constexpr wl_callback_listener listener{.done = syncDone};
+    static constexpr wl_callback_listener listener{.done = guarded<syncDone>};
     wl_callback* callback = wl_display_sync(display_);
     if (!callback) {
         sync->finish(false);

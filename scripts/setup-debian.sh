@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed on Debian 12: scripts/setup-debian.sh [run|test]
-#   run   building and running the application
-#   test  that, and what the tests, benchmarks, fuzzing and packaging need (the default)
+# Installs what is needed on Debian 12: scripts/setup-debian.sh [run|package|test]
+#   run      building and running the application
+#   package  that, and what building its Debian package needs
+#   test     all of that, and what the tests, benchmarks and fuzzing need (the default)
 # Idempotent and quiet: apt-get runs only when a package is missing. Needs root (or sudo).
 set -euo pipefail
 
@@ -22,13 +23,15 @@ run_packages=(
   at-spi2-core
 )
 
+package_packages=(
+  dpkg-dev file
+)
+
 test_packages=(
-  # unit tests, benchmarks, format check
-  libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  # unit tests, benchmarks, format and shell-script checks
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format shellcheck
   # fuzzing (libFuzzer with the sanitizers)
   clang libclang-rt-14-dev
-  # packaging
-  dpkg-dev file
   # desktop session for the window snapshot and the end-to-end tests
   xvfb xauth dbus-x11 x11-utils xdotool chromium imagemagick python3
   # the Wayland test bed: headless sway, its seat keyboard, the other clipboard client, ACLs
@@ -40,9 +43,10 @@ test_packages=(
 
 case $set_name in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
   *)
-    echo "usage: $0 [run|test]" >&2
+    echo "usage: $0 [run|package|test]" >&2
     exit 2
     ;;
 esac

@@ -22,9 +22,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${KARVO_DEVELOPER_WEBSITE}")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Thai glyphs for every text of the window; the accessibility bus through which the
-# browser is read.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-thai-tlwg")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core")
+# Thai glyphs for every text of the window; Qt's platform plugins, without which no window
+# opens; the accessibility bus, without which nothing in the browser can be read.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-thai-tlwg, qt6-qpa-plugins, at-spi2-core")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -45,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    // Plain decimal notation is exactly the numbers written with digits, signs, the period
+    // and e alone; nothing else (hexadecimal, inf, nan, spaces) gets through.
+    const bool decimalCharactersOnly = text.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
+    FUZZ_CHECK(karvo::isPlainDecimal(text) == (ours.has_value() && decimalCharactersOnly));
+
     const std::string_view trimmed = karvo::trimSpaceSeparators(text);
     FUZZ_CHECK(trimmed.data() >= text.data() && trimmed.data() + trimmed.size() <= text.data() + text.size());
     FUZZ_CHECK(karvo::trimSpaceSeparators(trimmed) == trimmed);

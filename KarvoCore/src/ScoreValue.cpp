@@ -100,6 +100,15 @@ bool overflows(const NumberParts& parts, bool hex) {
     return (hex ? 4 * magnitude : magnitude) + exponent > 0;
 }
 
+// Drops a leading + or -; true when it was a minus.
+bool takeSign(std::string_view& text) {
+    if (text.empty() || (text.front() != '+' && text.front() != '-'))
+        return false;
+    const bool negative = text.front() == '-';
+    text.remove_prefix(1);
+    return negative;
+}
+
 } // namespace
 
 std::string_view trimSpaceSeparators(std::string_view text) {
@@ -118,11 +127,7 @@ std::string_view trimSpaceSeparators(std::string_view text) {
 
 std::optional<double> parseNumber(std::string_view text) {
     constexpr double infinity = std::numeric_limits<double>::infinity();
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
+    const bool negative = takeSign(text);
     if (equalsIgnoringCase(text, "inf") || equalsIgnoringCase(text, "infinity"))
         return negative ? -infinity : infinity;
     if (equalsIgnoringCase(text, "nan"))
@@ -143,6 +148,11 @@ std::optional<double> parseNumber(std::string_view text) {
     else if (ec != std::errc() || ptr != end)
         return std::nullopt; // the grammar above and from_chars agree; kept so no text is misread
     return negative ? -value : value;
+}
+
+bool isPlainDecimal(std::string_view text) {
+    takeSign(text);
+    return splitNumber(text, /*hex=*/false).has_value();
 }
 
 bool isAcceptedScore(std::string_view cell) {

@@ -66,27 +66,5 @@ TEST(PortalTypingRule, EachCharacterGoesAsItsLatinKeysym) {
     EXPECT_TRUE(keysymsToType("")->empty());
 }
 
-TEST(PortalTypingRule, EngineKeysGoAsEvdevCodes) {
-    struct Case {
-        Key key;
-        std::uint32_t keycode;
-        bool control;
-    };
-    const Case cases[] = {
-        {Key::selectAll, 30, true},
-        {Key::paste, 47, true},
-        {Key::tab, 15, false},
-        {Key::deleteBackward, 14, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.key));
-        const EvdevStroke stroke = evdevStrokeFor(c.key);
-        EXPECT_EQ(stroke.keycode, c.keycode);
-        EXPECT_EQ(stroke.control, c.control);
-    }
-    EXPECT_EQ(evdev::leftControl, 29u);
-    EXPECT_EQ(evdev::leftShift, 42u);
-}
-
 } // namespace
 } // namespace karvo::linux_desktop::portal

@@ -5,18 +5,27 @@
 
 namespace karvo::linux_desktop {
 
-XKeyStroke xKeyStrokeFor(Key key) {
+namespace {
+
+unsigned long keysymOf(Key key) {
     switch (key) {
     case Key::selectAll:
-        return XKeyStroke{XK_a, 38, true};
+        return XK_a;
     case Key::paste:
-        return XKeyStroke{XK_v, 55, true};
+        return XK_v;
     case Key::tab:
-        return XKeyStroke{XK_Tab, 23, false};
+        return XK_Tab;
     case Key::deleteBackward:
         break;
     }
-    return XKeyStroke{XK_BackSpace, 22, false};
+    return XK_BackSpace;
+}
+
+} // namespace
+
+XKeyStroke xKeyStrokeFor(Key key) {
+    const EvdevStroke stroke = evdevStrokeFor(key);
+    return XKeyStroke{keysymOf(key), xKeycodeOf(stroke.keycode), stroke.control};
 }
 
 bool holdsTypingModifier(unsigned int modifierMask) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EvdevKeys.h"
 #include "Platform.h"
 
 namespace karvo::linux_desktop {
@@ -12,15 +13,16 @@ struct XKeyStroke {
     bool control = false;
 };
 
-// Control's keysym and usual keycode (evdev), for the shortcut modifier.
+// Control's keysym and usual keycode, for the shortcut modifier.
 inline constexpr unsigned long controlKeysym = 0xffe3; // XK_Control_L
-inline constexpr unsigned int controlFallbackKeycode = 37;
+inline constexpr unsigned int controlFallbackKeycode = xKeycodeOf(evdev::leftControl);
 
 // Whether a modifier state (X's mask bits) holds Shift, Control, Alt (Mod1) or Super (Mod4),
 // which would combine with our keys. Caps Lock and Num Lock (Mod2) do not change them.
 bool holdsTypingModifier(unsigned int modifierMask);
 
-// On X the shortcut modifier is Control.
+// On X the shortcut modifier is Control; the fallback keycode is the key's evdev code as X
+// numbers it.
 XKeyStroke xKeyStrokeFor(Key key);
 
 // The keycode to press: the keymap's own when it has one, else the usual evdev code, so

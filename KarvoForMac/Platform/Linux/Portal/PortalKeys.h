@@ -21,13 +21,12 @@ namespace karvo::linux_desktop::portal {
 // while it is the current one) has no key for the keysym: the compositor types nothing, and
 // the read-back of the value stops the run at that field. Nothing wrong is typed either way.
 
-// Whether value may be typed instead of pasted: a number as a score cell holds it, an
-// optional sign, digits with at most one period, and an optional exponent (e or E, its own
-// optional sign, digits). "87.5", "-3", "+2", ".5", "5.", "1e3", "1E-2". The empty value too:
-// it is never typed (the field is emptied with BackSpace, as a cleared one). Anything else is
-// refused, white space included: cells are kept exactly as copied, a trailing space would be
-// entered as one, and the teacher can see and fix it in the sheet. Thai digits, commas,
-// percent signs and marks such as "ขาด" have no key on every layout.
+// Whether value may be typed instead of pasted: a number in plain decimal notation as a score
+// cell holds it (isPlainDecimal: "87.5", "-3", "+2", ".5", "5.", "1e3", "1E-2"). The empty
+// value too: it is never typed (the field is emptied with BackSpace, as a cleared one).
+// Anything else is refused, white space included: cells are kept exactly as copied, a
+// trailing space would be entered as one, and the teacher can see and fix it in the sheet.
+// Thai digits, commas, percent signs and marks such as "ขาด" have no key on every layout.
 bool canTypeInsteadOfPaste(std::string_view value);
 
 // The keysyms that type value, in order; absent when the rule refuses it.

@@ -1,5 +1,5 @@
 # karvo_add_test(NAME name LABELS label SOURCES s... LIBS lib...
-#                [OWN_MAIN] [AUTOMOC] [LIST_BEFORE_RUN] [ENVIRONMENT VAR=value])
+#                [OWN_MAIN] [AUTOMOC] [LIST_BEFORE_RUN] [ENVIRONMENT VAR=value] [TIMEOUT seconds])
 # One GoogleTest executable registered with CTest under its label: every GoogleTest
 # target goes through here.
 #   OWN_MAIN         the sources bring main() (a Qt application around the tests), so
@@ -8,11 +8,17 @@
 #   LIST_BEFORE_RUN  the test list is read when the tests run, not at build time: for binaries
 #                    that need a display or a session to start at all.
 #   ENVIRONMENT      one variable set for every test of the executable.
+#   TIMEOUT          each test's limit in seconds (default karvo_test_timeout): a test that
+#                    hangs fails at its limit instead of holding up the run.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Long enough for a test under the sanitizers on a loaded machine; a test that needs more
+# says so with TIMEOUT.
+set(karvo_test_timeout 120)
+
 function(karvo_add_test)
-  cmake_parse_arguments(T "OWN_MAIN;AUTOMOC;LIST_BEFORE_RUN" "NAME" "LABELS;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN;AUTOMOC;LIST_BEFORE_RUN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(T_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "karvo_add_test(${T_NAME}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
   endif()
@@ -33,7 +39,10 @@ function(karvo_add_test)
     set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON)
   endif()
 
-  set(properties LABELS ${T_LABELS})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${karvo_test_timeout})
+  endif()
+  set(properties LABELS ${T_LABELS} TIMEOUT ${T_TIMEOUT})
   if(T_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT ${T_ENVIRONMENT})
   endif()

@@ -23,6 +23,8 @@ if [ ! -x "$tool" ]; then
 fi
 tool=$(cd "$(dirname "$tool")" && pwd)/karvo-fill-once
 
+# A script for bash -c inside the session: its $ expand there, not here.
+# shellcheck disable=SC2016
 bench='
   set -euo pipefail
   tool=$1

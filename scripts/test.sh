@@ -14,17 +14,17 @@ scripts/check-format.sh
 echo "== build (warnings as errors)"
 scripts/build.sh build/ci -DKARVO_WERROR=ON -DKARVO_BUILD_BENCH=ON
 echo "== unit tests"
-ctest --test-dir build/ci -LE 'e2e|wayland' --output-on-failure -j2
+ctest --test-dir build/ci --no-tests=error -LE 'e2e|wayland' --output-on-failure -j2
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build/asan -DKARVO_WERROR=ON -DKARVO_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan -LE 'e2e|wayland' --output-on-failure -j2
+  ctest --test-dir build/asan --no-tests=error -LE 'e2e|wayland' --output-on-failure -j2
 
 echo "== engine under ThreadSanitizer"
 # Only the engine's threading is the point here: build just its tests.
 scripts/build.sh build/tsan -DKARVO_WERROR=ON -DKARVO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug --target KarvoEngineTests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build/tsan -L engine --output-on-failure
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build/tsan --no-tests=error -L engine --output-on-failure
 
 echo "== fuzz (short)"
 scripts/fuzz.sh 15

@@ -1,8 +1,8 @@
 // Fill runs against a real Chromium showing the fixture site (see run-e2e.sh). Each case
 // runs once with the stand-in (engine and backend without the window) and, when it is
 // built, once with the application, its buttons pressed over accessibility.
-#include "FillFixture.h"
 #include "FillMessages.h"
+#include "FillRoads.h"
 #include "PageExpectations.h"
 #include "SecondBrowser.h"
 
@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTest>
 
 #include <atomic>
 #include <map>
@@ -21,9 +22,9 @@
 namespace karvo::e2e {
 namespace {
 
-class FillEndToEnd : public FillFixture {
+class FillEndToEnd : public FillRoads {
 protected:
-    FillEndToEnd() : FillFixture(true) {}
+    FillEndToEnd() : FillRoads(true) {}
 
     std::optional<std::string> missingSession() const override {
         if (E2eSession::available())
@@ -33,44 +34,12 @@ protected:
 };
 
 TEST_P(FillEndToEnd, TickedHeadingsOfTwoRowsThenClearTheSameCells) {
-    prepare("table.html?kind=characteristics&rows=4&ticked=1,2,5", characteristicsTitle, 40, q(2, 1),
-            "3\t2\t1\n2\t3\t0\n");
-    const auto empty = page_->inputValues();
-    const std::map<std::string, std::string> written{{q(2, 1), "3"}, {q(2, 2), "2"}, {q(2, 5), "1"},
-                                                     {q(3, 1), "2"}, {q(3, 2), "3"}, {q(3, 5), "0"}};
-
-    auto filled = run();
-    EXPECT_TRUE(filled.shows(done)) << filled.shownTexts.join(" | ").toStdString();
-    const auto afterFill = page_->inputValues();
-    expectChanges(empty, afterFill, written);
-
-    ASSERT_TRUE(page_->focus(q(2, 1)));
-    auto cleared = run(true);
-    EXPECT_TRUE(cleared.shows(clearDone)) << cleared.shownTexts.join(" | ").toStdString();
-    expectChanges(afterFill, page_->inputValues(),
-                  {{q(2, 1), ""}, {q(2, 2), ""}, {q(2, 5), ""}, {q(3, 1), ""}, {q(3, 2), ""}, {q(3, 5), ""}});
+    tickedHeadingsOfTwoRowsThenClearTheSameCells();
 }
 
-TEST_P(FillEndToEnd, ReadingPageFromTheSecondTickedHeading) {
-    prepare("table.html?kind=reading&rows=4&ticked=2,4", readingTitle, 20, l(3, 2), "1\t3\n2\t2\n");
-    const auto before = page_->inputValues();
-    auto outcome = run();
-    EXPECT_TRUE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
-    expectChanges(before, page_->inputValues(),
-                  {{l(3, 2), "1"}, {l(3, 4), "3"}, {l(4, 2), "2"}, {l(4, 4), "2"}});
-}
+TEST_P(FillEndToEnd, ReadingPageFromTheSecondTickedHeading) { readingPageFromTheSecondTickedHeading(); }
 
-TEST_P(FillEndToEnd, OrdinaryFormInTabOrderKeepsTextAsCopied) {
-    // An empty cell leaves its field as it was; Thai text and inner spaces arrive unchanged.
-    prepare("form.html", "แบบบันทึกข้อมูลนักเรียน", 9, "r1c1", "สมชาย  ใจดี\tก\t12 5\nข\t\tค่า เฉลี่ย\n");
-    const auto before = page_->inputValues();
-    ASSERT_EQ(before.at("r2c2"), "เดิม");
-    auto outcome = run();
-    EXPECT_TRUE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
-    expectChanges(
-        before, page_->inputValues(),
-        {{"r1c1", "สมชาย  ใจดี"}, {"r1c2", "ก"}, {"r1c3", "12 5"}, {"r2c1", "ข"}, {"r2c3", "ค่า เฉลี่ย"}});
-}
+TEST_P(FillEndToEnd, OrdinaryFormInTabOrderKeepsTextAsCopied) { ordinaryFormInTabOrderKeepsTextAsCopied(); }
 
 TEST_P(FillEndToEnd, FocusOutsideTheScoreCellsOfAScorePageTypesNothing) {
     prepare("table.html?kind=characteristics&rows=3&ticked=1", characteristicsTitle, 30,
@@ -127,8 +96,7 @@ TEST_P(FillEndToEnd, EveryFormatOfTheTeachersClipboardComesBackByteExact) {
 class LinuxBackend : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!E2eSession::available())
-            GTEST_SKIP() << "needs the session of tests/e2e/run-e2e.sh";
+        KARVO_SKIP_OUTSIDE_SESSION(E2eSession::available(), "needs the session of tests/e2e/run-e2e.sh");
         page_ = std::make_unique<ChromiumPage>(platform->atspiLoop());
     }
 
@@ -202,7 +170,7 @@ TEST_F(LinuxBackend, EscIsHeardWhileWatchedAndStillReachesThePage) {
 
     platform->unwatchStopKey();
     ASSERT_TRUE(E2eSession::xdotool({"key", "Escape"}));
-    E2eSession::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    QTest::qWait(300);
     EXPECT_EQ(heard.load(), 1) << "heard after unwatching";
 }
 

@@ -5,6 +5,8 @@
 #include "E2eMain.h"
 #include "E2eSession.h"
 #include "FillRunner.h"
+#include "ScoreInputIds.h"
+#include "SessionCheck.h"
 
 #include "AtspiLoop.h"
 
@@ -19,12 +21,7 @@
 namespace karvo::e2e {
 namespace {
 
-std::string q(int row, int column) {
-    char id[96];
-    std::snprintf(id, sizeof id, "ctl00_PageContent_TblTranscriptsQTableControlRepeater_ctl%02d_Q%d", row,
-                  column);
-    return id;
-}
+std::string q(int row, int column) { return test::characteristicsInputId(row, column); }
 
 // The screen point the page announces in its title for its locate= element (see table.html).
 std::optional<QPoint> announcedPoint() {
@@ -42,8 +39,7 @@ std::optional<QPoint> announcedPoint() {
 }
 
 TEST(FreshBrowser, FirstRunFillsFromTheFieldClickedBeforeAnyRead) {
-    if (!E2eSession::available())
-        GTEST_SKIP() << "needs the session of tests/e2e/run-e2e.sh";
+    KARVO_SKIP_OUTSIDE_SESSION(E2eSession::available(), "needs the session of tests/e2e/run-e2e.sh");
     ASSERT_TRUE(E2eSession::openInChromium(E2eSession::siteUrl(
         QString::fromStdString("table.html?kind=characteristics&rows=3&ticked=1,2&locate=" + q(2, 1)))));
     const auto point = announcedPoint();

@@ -2,8 +2,8 @@
 // brings up the fixture site and Chromium as a native Wayland client): keys through the
 // compositor's virtual keyboard, values through its data-control clipboard, the window in
 // front from the accessibility tree. Each case runs with the stand-in and the application.
-#include "FillFixture.h"
 #include "FillMessages.h"
+#include "FillRoads.h"
 #include "PageExpectations.h"
 #include "SecondBrowser.h"
 
@@ -18,9 +18,9 @@ namespace {
 
 bool onSwayWithBrowser() { return E2eSession::available() && E2eSession::onSway(); }
 
-class WaylandFill : public FillFixture {
+class WaylandFill : public FillRoads {
 protected:
-    WaylandFill() : FillFixture(false) {}
+    WaylandFill() : FillRoads(false) {}
 
     std::optional<std::string> missingSession() const override {
         if (onSwayWithBrowser())
@@ -30,42 +30,12 @@ protected:
 };
 
 TEST_P(WaylandFill, ScoreTableFillsTheTickedHeadingsThenClearsThem) {
-    prepare("table.html?kind=characteristics&rows=4&ticked=1,2,5", characteristicsTitle, 40, q(2, 1),
-            "3\t2\t1\n2\t3\t0\n");
-    const auto empty = page_->inputValues();
-    const std::map<std::string, std::string> written{{q(2, 1), "3"}, {q(2, 2), "2"}, {q(2, 5), "1"},
-                                                     {q(3, 1), "2"}, {q(3, 2), "3"}, {q(3, 5), "0"}};
-    auto filled = run();
-    EXPECT_TRUE(filled.shows(done)) << filled.shownTexts.join(" | ").toStdString();
-    const auto afterFill = page_->inputValues();
-    expectChanges(empty, afterFill, written);
-
-    ASSERT_TRUE(page_->focus(q(2, 1)));
-    auto cleared = run(true);
-    EXPECT_TRUE(cleared.shows(clearDone)) << cleared.shownTexts.join(" | ").toStdString();
-    expectChanges(afterFill, page_->inputValues(),
-                  {{q(2, 1), ""}, {q(2, 2), ""}, {q(2, 5), ""}, {q(3, 1), ""}, {q(3, 2), ""}, {q(3, 5), ""}});
+    tickedHeadingsOfTwoRowsThenClearTheSameCells();
 }
 
-TEST_P(WaylandFill, ReadingPageFromTheSecondTickedHeading) {
-    prepare("table.html?kind=reading&rows=4&ticked=2,4", readingTitle, 20, l(3, 2), "1\t3\n2\t2\n");
-    const auto before = page_->inputValues();
-    auto outcome = run();
-    EXPECT_TRUE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
-    expectChanges(before, page_->inputValues(),
-                  {{l(3, 2), "1"}, {l(3, 4), "3"}, {l(4, 2), "2"}, {l(4, 4), "2"}});
-}
+TEST_P(WaylandFill, ReadingPageFromTheSecondTickedHeading) { readingPageFromTheSecondTickedHeading(); }
 
-TEST_P(WaylandFill, SequentialFormKeepsThaiTextAsCopied) {
-    prepare("form.html", "แบบบันทึกข้อมูลนักเรียน", 9, "r1c1", "สมชาย  ใจดี\tก\t12 5\nข\t\tค่า เฉลี่ย\n");
-    const auto before = page_->inputValues();
-    ASSERT_EQ(before.at("r2c2"), "เดิม");
-    auto outcome = run();
-    EXPECT_TRUE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
-    expectChanges(
-        before, page_->inputValues(),
-        {{"r1c1", "สมชาย  ใจดี"}, {"r1c2", "ก"}, {"r1c3", "12 5"}, {"r2c1", "ข"}, {"r2c3", "ค่า เฉลี่ย"}});
-}
+TEST_P(WaylandFill, SequentialFormKeepsThaiTextAsCopied) { ordinaryFormInTabOrderKeepsTextAsCopied(); }
 
 TEST_P(WaylandFill, AnotherWindowTakingTheKeyboardMidRunStopsItAndKeepsItsDraft) {
     SecondBrowser chat(E2eSession::siteUrl("chat.html"));
@@ -91,8 +61,8 @@ TEST_P(WaylandFill, AnotherWindowTakingTheKeyboardMidRunStopsItAndKeepsItsDraft)
 
 // The run guard's read on Wayland: the accessibility tree's active frame.
 TEST(WaylandBackend, TheWindowInFrontIsTheBrowserWindowHoldingTheKeyboard) {
-    if (!onSwayWithBrowser())
-        GTEST_SKIP() << "needs tests/e2e/wayland-e2e.sh inside tests/wayland/sway-session.sh";
+    KARVO_SKIP_OUTSIDE_SESSION(onSwayWithBrowser(),
+                               "needs tests/e2e/wayland-e2e.sh inside tests/wayland/sway-session.sh");
     ChromiumPage page(platform->atspiLoop());
     ASSERT_TRUE(page.open(E2eSession::siteUrl("form.html"), "แบบบันทึกข้อมูลนักเรียน", 9));
     ASSERT_TRUE(E2eSession::focusChromiumWindow());

@@ -15,21 +15,35 @@ start_site() {
   export KARVO_E2E_SITE="http://127.0.0.1:$port"
 }
 
-# Chromium in its own process group (it forks helpers), remote debugging on a free port for
-# opening pages, with any extra flags given; exports what the tests need to find it.
+# The flags every test Chromium takes (chromium.flags, also read by SecondBrowser.cpp).
+chromium_flags() {
+  grep -v -e '^#' -e '^$' "$e2e_dir/chromium.flags"
+}
+
+# Chromium in its own process group (it forks helpers), with any extra flags given; exports
+# what the tests need to find it. Pages are opened through its DevTools pipe, whose two ends
+# are FIFOs in a folder of the run only this user can enter (no port any local user could
+# reach); the bed holds both FIFOs open, so Chromium never sees the pipe end between calls
+# of tools/devtools.py.
 start_chromium() {
+  local flags devtools=$run/devtools
+  mapfile -t flags < <(chromium_flags)
+  mkdir -m 700 "$devtools"
+  mkfifo -m 600 "$devtools/in" "$devtools/out"
+  # shellcheck disable=SC2034 # held open, never used
+  exec {devtools_in}<>"$devtools/in" {devtools_out}<>"$devtools/out"
   mkdir -p "$run/chromium"
-  setsid chromium --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
-    --disable-component-update --disable-sync --no-default-browser-check --password-store=basic \
-    --disable-features=Translate,TranslateUI --disable-session-crashed-bubble \
-    --window-size=1200,900 --remote-debugging-port=0 --user-data-dir="$run/chromium" "$@" about:blank \
-    >"$run/chromium.log" 2>&1 &
+  setsid chromium "${flags[@]}" --window-size=1200,900 --remote-debugging-pipe \
+    --user-data-dir="$run/chromium" "$@" about:blank \
+    3<"$devtools/in" 4>"$devtools/out" >"$run/chromium.log" 2>&1 &
   chromium_pid=$!
   disown "$chromium_pid" # its exit by signal at teardown is expected, not news
   started+=("-$chromium_pid")
-  wait_for "Chromium's debugging port" 300 test -s "$run/chromium/DevToolsActivePort"
-  KARVO_E2E_DEVTOOLS_PORT=$(head -n1 "$run/chromium/DevToolsActivePort")
-  export KARVO_E2E_DEVTOOLS_PORT
+  export KARVO_E2E_DEVTOOLS=$devtools
+  if ! python3 "$e2e_dir/tools/devtools.py" ready; then
+    echo "$session_tag: Chromium does not answer on its DevTools pipe" >&2
+    return 1
+  fi
   export KARVO_E2E_CHROMIUM_PID=$chromium_pid
   export KARVO_E2E_RUN_DIR=$run
   export KARVO_E2E_TOOLS=$e2e_dir

@@ -2,23 +2,26 @@
 # End-to-end tests against a real Chromium on a private X display and session:
 #   tests/e2e/run-e2e.sh BUILD_DIR              runs the tests labelled e2e in BUILD_DIR
 #   tests/e2e/run-e2e.sh BUILD_DIR -- CMD ARGS  runs CMD inside the same environment instead
+#                                               (in the run folder: give absolute paths)
 # Brings up Xvfb, a session bus, the accessibility bus with its switch on, the fixture site
 # and Chromium, all inside one run folder; takes down exactly the processes it started.
+#
+# Run as root, the script runs everything as the unprivileged user karvo-wayland, as the
+# Wayland beds do (see tests/support/session-lib.sh): BUILD_DIR's files must be readable by
+# it, and the test lists CTest reads there are brought up to date first, while root can.
 # shellcheck source-path=SCRIPTDIR
 set -euo pipefail
 
-build=$(cd "$1" && pwd)
-shift
 here=$(cd "$(dirname "$0")" && pwd)
-command=()
-if [ "${1:-}" = "--" ]; then
-  shift
-  command=("$@")
-fi
-
 # shellcheck source=../support/session-lib.sh
 source "$here/../support/session-lib.sh"
 session_tag=e2e
+if [ "$(id -u)" -eq 0 ] && [ $# -ge 1 ] && [ "${2:-}" != "--" ]; then
+  ctest --test-dir "$1" -N -L e2e >/dev/null
+fi
+# As root, the same again as the unprivileged user.
+desktop_arguments "$here/run-e2e.sh" CTestTestfile.cmake "$@"
+
 open_run "${TMPDIR:-/tmp}/karvo-e2e.XXXXXX"
 private_environment
 # Our processes must not lean on the desktop's own GLib main context (see the backend).
@@ -50,10 +53,14 @@ cd "$run"
 if [ ${#command[@]} -gt 0 ]; then
   "${command[@]}"
 else
+  # ctest writes its logs beside the tests it runs, where the user may not write: this
+  # folder's list only names the build's.
+  mkdir -p "$run/ctest"
+  printf 'subdirs("%s")\n' "$build" >"$run/ctest/CTestTestfile.cmake"
   # The first-run case first, while no accessibility client has read the browser yet.
   fresh='^FreshBrowser\.'
   status=0
-  ctest --test-dir "$build" -L e2e -R "$fresh" --output-on-failure --timeout 300 || status=1
-  ctest --test-dir "$build" -L e2e -E "$fresh" --output-on-failure --timeout 300 || status=1
+  ctest --test-dir "$run/ctest" --no-tests=error -L e2e -R "$fresh" --output-on-failure --timeout 300 || status=1
+  ctest --test-dir "$run/ctest" --no-tests=error -L e2e -E "$fresh" --output-on-failure --timeout 300 || status=1
   exit "$status"
 fi

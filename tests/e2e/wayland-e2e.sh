@@ -4,7 +4,8 @@
 # then the given command (a test program, the benchmark's tool) with what ChromiumPage and
 # E2eSession need to find them:
 #   tests/wayland/sway-session.sh BUILD_DIR -- tests/e2e/wayland-e2e.sh CMD ARGS
-# Takes down exactly what it started. Outside a sway session it exits 77 (CTest: skipped).
+# Takes down exactly what it started. Outside a sway session it exits 77 (CTest: skipped),
+# or fails under CI.
 # shellcheck source-path=SCRIPTDIR
 set -euo pipefail
 
@@ -13,8 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/session-lib.sh"
 session_tag=wayland-e2e
 if [ -z "${SWAYSOCK:-}" ] || [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "wayland-e2e: needs the session of tests/wayland/sway-session.sh" >&2
-  exit 77
+  outside_session "needs the session of tests/wayland/sway-session.sh"
 fi
 [ $# -ge 1 ] || {
   echo "usage: $0 CMD ARGS..." >&2

@@ -1,15 +1,9 @@
 #include "SimPages.h"
 
-#include <cstdio>
+#include "ScoreInputIds.h"
 
 namespace karvo::test::pages {
 namespace {
-
-std::string inputId(const char* repeater, int row, const char* field, int column) {
-    char id[160];
-    std::snprintf(id, sizeof id, "ctl00_PageContent_%s_ctl%02d_%s%d", repeater, row, field, column);
-    return id;
-}
 
 SimPage scoreTable(std::string title, int columns, std::string (*checkbox)(int),
                    std::string (*input)(int, int), const ScoreTableShape& shape) {
@@ -37,12 +31,8 @@ SimPage scoreTable(std::string title, int columns, std::string (*checkbox)(int),
 
 } // namespace
 
-std::string characteristicsInput(int row, int column) {
-    return inputId("TblTranscriptsQTableControlRepeater", row, "Q", column);
-}
-std::string readingInput(int row, int column) {
-    return inputId("TblTranscriptsLTableControlRepeater", row, "L", column);
-}
+std::string characteristicsInput(int row, int column) { return characteristicsInputId(row, column); }
+std::string readingInput(int row, int column) { return readingInputId(row, column); }
 std::string characteristicsCheckbox(int column) {
     return "ctl00_PageContent_CheckBox" + std::to_string(column);
 }

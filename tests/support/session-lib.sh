@@ -44,6 +44,15 @@ close_run() {
   exit "$status"
 }
 
+# A bed started outside the session it needs: skipped (77, CTest's SKIP_RETURN_CODE) on a
+# developer's machine; a failure under CI (CI=true), where that session not being there means
+# a bed did not come up.
+outside_session() { # message
+  echo "$session_tag: $1" >&2
+  [ "${CI:-}" != true ] || exit 1
+  exit 77
+}
+
 wait_for() { # description, tries (0.1 s each), command...
   local what=$1 tries=$2
   shift 2
@@ -123,8 +132,9 @@ desktop_arguments() { # SCRIPT, READABLE, the bed's arguments...
 
 # As root: runs SCRIPT ARGS as $session_user (created once), and exits with its status. The
 # directories the user must pass through to reach BUILD_DIR and SCRIPT's folder get an ACL
-# entry, put back exactly at the end (every extended entry dropped where there were none);
-# the user must be able to read BUILD_DIR/READABLE.
+# entry; each one's whole ACL is saved first and put back as it was at the end (mask and
+# default entries included). The user must be able to read BUILD_DIR/READABLE, and gets only
+# the environment of session_environment.
 run_as_session_user() { # BUILD_DIR, READABLE, SCRIPT, ARGS...
   local build=$1 readable=$2 script=$3
   shift 3
@@ -132,6 +142,7 @@ run_as_session_user() { # BUILD_DIR, READABLE, SCRIPT, ARGS...
     useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$session_user" ||
       id -u "$session_user" >/dev/null # another test bed may have created it meanwhile
   fi
+  acl_saved=$(mktemp -d "${TMPDIR:-/tmp}/karvo-acl.XXXXXX")
   granted=()
   trap put_back_acl EXIT
   local target dir path
@@ -148,11 +159,8 @@ run_as_session_user() { # BUILD_DIR, READABLE, SCRIPT, ARGS...
         echo "$session_tag: $session_user cannot enter $dir" >&2
         exit 1
       fi
-      if [ -z "$(getfacl --skip-base -p "$dir" 2>/dev/null)" ]; then
-        granted+=("-b:$dir")
-      else
-        granted+=("-x:$dir")
-      fi
+      getfacl -p "$dir" >"$acl_saved/${#granted[@]}"
+      granted+=("$dir")
       setfacl -m "u:$session_user:x" "$dir"
     done
   done
@@ -160,7 +168,9 @@ run_as_session_user() { # BUILD_DIR, READABLE, SCRIPT, ARGS...
     echo "$session_tag: $session_user cannot read $build" >&2
     exit 1
   fi
-  env -u TMPDIR setpriv --reuid="$session_user" --regid="$session_user" --init-groups -- "$script" "$@" &
+  local environment
+  mapfile -d '' -t environment < <(session_environment)
+  env -i "${environment[@]}" setpriv --reuid="$session_user" --regid="$session_user" --init-groups -- "$script" "$@" &
   session=$!
   # Stopped, the session still takes itself down before the entries go.
   trap 'kill -TERM "$session" 2>/dev/null' INT TERM
@@ -172,9 +182,24 @@ run_as_session_user() { # BUILD_DIR, READABLE, SCRIPT, ARGS...
 
 as_session_user() { setpriv --reuid="$session_user" --regid="$session_user" --init-groups -- "$@"; }
 
-put_back_acl() {
-  local entry
-  for entry in "${granted[@]}"; do
-    if [ "${entry%%:*}" = -b ]; then setfacl -b "${entry#*:}"; else setfacl -x "u:$session_user" "${entry#*:}"; fi
+# What crosses from root to the session user, as NAME=value strings ended by NUL: the command path, the
+# terminal, CI, and the settings of our tests and the tools under them. The bed makes its own
+# home, runtime folder and buses; nothing else of root's session is the user's business.
+session_environment() {
+  local name
+  for name in $(compgen -e); do
+    case $name in
+      PATH | TERM | CI | KARVO_* | GTEST_* | CTEST_* | ASAN_OPTIONS | UBSAN_OPTIONS | TSAN_OPTIONS | LSAN_OPTIONS)
+        printf '%s=%s\0' "$name" "${!name}"
+        ;;
+    esac
   done
+}
+
+put_back_acl() {
+  local i
+  for i in "${!granted[@]}"; do
+    setfacl --restore="$acl_saved/$i" || echo "$session_tag: the ACL of ${granted[i]} was not put back" >&2
+  done
+  rm -rf "$acl_saved"
 }

@@ -13,12 +13,14 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QThreadPool>
@@ -128,9 +130,13 @@ TEST_F(ContentViewTest, VeryLargeTextIsParsedOffTheMainThreadAndOnlyTheLatestSho
 
     // Overtaken while it is parsed: the newer, small text wins and stays.
     copy(large + "1\n");
+    const auto parses = view->previewLoader()->findChildren<QFutureWatcherBase*>();
+    ASSERT_FALSE(parses.isEmpty());
+    QSignalSpy overtakenDone(parses.last(), &QFutureWatcherBase::finished);
     copy("1\n2");
     EXPECT_EQ(view->rowCountLabel()->text(), QStringLiteral("2 แถว"));
-    QTest::qWait(300);
+    // The overtaken parse comes back, and is dropped.
+    EXPECT_TRUE(overtakenDone.wait(10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->previewLoader()->isLoading(); }, 10000));
     EXPECT_EQ(view->rowCountLabel()->text(), QStringLiteral("2 แถว"));
     EXPECT_EQ(view->dataPreview()->table().rowCount(), 2);

@@ -10,6 +10,8 @@
 #include "LinuxPlatform.h"
 #include "PortalKeyboard.h"
 #include "RemoteDesktopPortal.h"
+#include "ScoreInputIds.h"
+#include "SessionCheck.h"
 #include "TypedValueRoute.h"
 
 #include <QCoreApplication>
@@ -64,14 +66,10 @@ private:
     QProcess process_;
 };
 
-std::string input(int item, int heading) {
-    return "ctl00_PageContent_TblTranscriptsQTableControlRepeater_ctl0" + std::to_string(item) + "_Q" +
-           std::to_string(heading);
-}
+std::string input(int item, int heading) { return test::characteristicsInputId(item, heading); }
 
 TEST(PortalRoute, ConsentGivenInTheDialogThenEachScoreTypedIntoItsOwnField) {
-    if (!inTestBed())
-        GTEST_SKIP() << "runs inside tests/wayland-portal/mutter-session.sh";
+    KARVO_SKIP_OUTSIDE_SESSION(inTestBed(), "runs inside tests/wayland-portal/mutter-session.sh");
     ChromiumPage page(AtspiLoop::start());
     ASSERT_TRUE(
         page.open(E2eSession::siteUrl(QStringLiteral("table.html?kind=characteristics&rows=3&ticked=1,2,3")),
@@ -144,8 +142,7 @@ TEST(PortalRoute, ConsentGivenInTheDialogThenEachScoreTypedIntoItsOwnField) {
 }
 
 TEST(PortalRoute, RefusedConsentIsToldOnceAndTheNextRunAsksAgain) {
-    if (!inTestBed())
-        GTEST_SKIP() << "runs inside tests/wayland-portal/mutter-session.sh";
+    KARVO_SKIP_OUTSIDE_SESSION(inTestBed(), "runs inside tests/wayland-portal/mutter-session.sh");
     RemoteDesktopPortal portal;
     {
         DialogAnswer refusal(/*refuse=*/true);
@@ -168,8 +165,7 @@ TEST(PortalRoute, RefusedConsentIsToldOnceAndTheNextRunAsksAgain) {
 // The application's engine and Linux backend, as the window drives them: on mutter there is
 // no data-control, so values are typed through the portal.
 TEST(PortalRoute, RunsOfTheApplicationTypeEachValueIntoItsField) {
-    if (!inTestBed())
-        GTEST_SKIP() << "runs inside tests/wayland-portal/mutter-session.sh";
+    KARVO_SKIP_OUTSIDE_SESSION(inTestBed(), "runs inside tests/wayland-portal/mutter-session.sh");
     LinuxPlatform platform;
     AutofillManager engine(platform);
     engine.setStartDelaySeconds(0);

@@ -19,7 +19,7 @@
 #   XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP=GNOME, no DISPLAY
 #   KARVO_PORTAL_RUN_DIR                         the run folder (logs: mutter.log, portal.log, ...)
 #   KARVO_PORTAL_TOOLS                           this folder
-#   KARVO_E2E_SITE, KARVO_E2E_DEVTOOLS_PORT,     the fixture site of tests/e2e and a Chromium
+#   KARVO_E2E_SITE, KARVO_E2E_DEVTOOLS,          the fixture site of tests/e2e and a Chromium
 #   KARVO_E2E_CHROMIUM_PID, KARVO_E2E_TOOLS      running as a native Wayland client, as the
 #                                                end-to-end support code expects them
 #

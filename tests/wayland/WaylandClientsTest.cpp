@@ -199,10 +199,23 @@ TEST_F(WaylandSession, ASecondReadRightAfterAPasteGetsTheSameValue) {
     EXPECT_EQ(browser->text(), "first");
     // The next value waits until the reads have gone quiet; a browser's second read
     // meanwhile (Chromium's come 10-50 ms after the first) still gets the value it pasted.
-    auto next =
-        std::async(std::launch::async, [&] { ours->write("second", PasteboardContent::transientValue); });
-    std::this_thread::sleep_for(30ms);
-    EXPECT_EQ(browser->text(), "first");
+    std::promise<void> writing;
+    auto next = std::async(std::launch::async, [&] {
+        writing.set_value();
+        ours->write("second", PasteboardContent::transientValue);
+    });
+    writing.get_future().wait();
+    // Every read that came back while the write was still waiting got the pasted value (the
+    // reads keep it waiting, up to its limit); the read the write ended during may see either.
+    int readsWhileWriting = 0;
+    for (;;) {
+        const auto text = browser->text();
+        if (next.wait_for(0s) == std::future_status::ready)
+            break;
+        EXPECT_EQ(text, "first");
+        ++readsWhileWriting;
+    }
+    EXPECT_GT(readsWhileWriting, 0);
     next.get();
     EXPECT_EQ(browser->text(), "second");
 }

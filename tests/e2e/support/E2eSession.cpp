@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QProcess>
-#include <QThread>
 
 namespace karvo::e2e {
 namespace {
@@ -57,8 +56,7 @@ std::optional<QString> swayTitleIn(const QJsonObject& node, qint64 pid) {
 bool E2eSession::onSway() { return qEnvironmentVariableIsSet("SWAYSOCK"); }
 
 bool E2eSession::available() {
-    return qEnvironmentVariableIsSet("KARVO_E2E_SITE") &&
-           qEnvironmentVariableIsSet("KARVO_E2E_DEVTOOLS_PORT");
+    return qEnvironmentVariableIsSet("KARVO_E2E_SITE") && qEnvironmentVariableIsSet("KARVO_E2E_DEVTOOLS");
 }
 
 QString E2eSession::siteUrl(const QString& page) {
@@ -147,11 +145,6 @@ std::map<QString, QByteArray> E2eSession::clipboardFormats() {
         if (!type.startsWith(QLatin1String("application/x-qt-")))
             formats[type] = data->data(type);
     return formats;
-}
-
-void E2eSession::processEventsFor(std::chrono::milliseconds slice) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(slice.count()));
-    QThread::msleep(5);
 }
 
 } // namespace karvo::e2e

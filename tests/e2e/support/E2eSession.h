@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTest>
 
 #include "AtspiLoop.h"
 
@@ -48,10 +49,23 @@ public:
     static void setClipboardFormats(const std::map<QString, QByteArray>& formats);
     static std::map<QString, QByteArray> clipboardFormats();
 
-    // Runs this thread's event loop until done() or the time is up; true when done.
+    // QTest::qWaitFor with durations: runs this thread's event loop until done() or the time
+    // is up; true when done. A done() that costs the machine (a read of another process's
+    // window) is looked at only every `interval`.
     template <typename Done>
     static bool waitUntil(Done done, std::chrono::milliseconds timeout,
-                          std::chrono::milliseconds interval = std::chrono::milliseconds(20));
+                          std::chrono::milliseconds interval = std::chrono::milliseconds(0)) {
+        auto nextLook = std::chrono::steady_clock::now();
+        bool met = false;
+        const auto looked = [&] {
+            if (std::chrono::steady_clock::now() >= nextLook) {
+                met = done();
+                nextLook = std::chrono::steady_clock::now() + interval;
+            }
+            return met;
+        };
+        return QTest::qWaitFor(looked, static_cast<int>(timeout.count()));
+    }
 
     // Runs work on the AT-SPI thread while this thread keeps serving its event loop: an
     // application being read may first ask for our clipboard, and a blocked GUI thread
@@ -59,23 +73,7 @@ public:
     template <typename T>
     static std::optional<T> onAtspi(linux_desktop::AtspiLoop& loop, std::function<T()> work,
                                     std::chrono::milliseconds timeout = std::chrono::seconds(15));
-
-private:
-    static void processEventsFor(std::chrono::milliseconds slice);
 };
-
-template <typename Done>
-bool E2eSession::waitUntil(Done done, std::chrono::milliseconds timeout, std::chrono::milliseconds interval) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        const auto next = std::chrono::steady_clock::now() + interval;
-        while (std::chrono::steady_clock::now() < next)
-            processEventsFor(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 template <typename T>
 std::optional<T> E2eSession::onAtspi(linux_desktop::AtspiLoop& loop, std::function<T()> work,

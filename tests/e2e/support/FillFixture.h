@@ -9,6 +9,7 @@
 #include "E2eSession.h"
 #include "FillRunner.h"
 #include "LinuxPlatform.h"
+#include "SessionCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,8 @@ protected:
     virtual std::optional<std::string> missingSession() const = 0;
 
     void SetUp() override {
-        if (const auto missing = missingSession())
-            GTEST_SKIP() << *missing;
+        const auto missing = missingSession();
+        KARVO_SKIP_OUTSIDE_SESSION(!missing, *missing);
         runner_ = runners.at(GetParam()).get();
         page_ = std::make_unique<ChromiumPage>(platform->atspiLoop());
     }

@@ -7,6 +7,8 @@
 
 #include <atspi/atspi.h>
 
+#include <QTest>
+
 #include <functional>
 #include <thread>
 
@@ -210,7 +212,7 @@ RunOutcome AppRunner::run(bool clear, const MidRun& midRun) {
         E2eSession::focusChromiumWindow();
     const qint64 pid = process_->processId();
     // The window takes the copied text from its clipboard monitor, which polls every 0.5 s.
-    E2eSession::waitUntil([] { return false; }, std::chrono::milliseconds(1200));
+    QTest::qWait(1200);
 
     auto pressOnLoop = [&](const std::string& name) {
         return E2eSession::onAtspi<bool>(

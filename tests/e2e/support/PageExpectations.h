@@ -2,6 +2,8 @@
 
 // What the end-to-end tests expect of the fixture site's pages after a run: the messages,
 // the score tables' DOM ids, and the inputs a run may change.
+#include "ScoreInputIds.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -22,19 +24,8 @@ inline const QString noScoreCell =
 inline const std::string characteristicsTitle = "คุณลักษณะอันพึงประสงค์";
 inline const std::string readingTitle = "คิดวิเคราะห์";
 
-inline std::string q(int row, int column) {
-    char id[96];
-    std::snprintf(id, sizeof id, "ctl00_PageContent_TblTranscriptsQTableControlRepeater_ctl%02d_Q%d", row,
-                  column);
-    return id;
-}
-
-inline std::string l(int row, int column) {
-    char id[96];
-    std::snprintf(id, sizeof id, "ctl00_PageContent_TblTranscriptsLTableControlRepeater_ctl%02d_L%d", row,
-                  column);
-    return id;
-}
+inline std::string q(int row, int column) { return test::characteristicsInputId(row, column); }
+inline std::string l(int row, int column) { return test::readingInputId(row, column); }
 
 // Only these inputs differ between two readings of a page, and as given.
 inline void expectChanges(const std::map<std::string, std::string>& before,

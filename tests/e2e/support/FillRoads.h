@@ -1,0 +1,60 @@
+#pragma once
+
+// The fill roads every desktop runs the same way: a score table filled then cleared, the
+// reading page from its second ticked heading, and an ordinary form in tab order. Each
+// desktop's test program derives its fixture from FillRoads and names a case for each.
+#include "FillFixture.h"
+#include "PageExpectations.h"
+
+#include <map>
+#include <string>
+
+namespace karvo::e2e {
+
+class FillRoads : public FillFixture {
+protected:
+    using FillFixture::FillFixture;
+
+    void tickedHeadingsOfTwoRowsThenClearTheSameCells() {
+        prepare("table.html?kind=characteristics&rows=4&ticked=1,2,5", characteristicsTitle, 40, q(2, 1),
+                "3\t2\t1\n2\t3\t0\n");
+        const auto empty = page_->inputValues();
+        const std::map<std::string, std::string> written{{q(2, 1), "3"}, {q(2, 2), "2"}, {q(2, 5), "1"},
+                                                         {q(3, 1), "2"}, {q(3, 2), "3"}, {q(3, 5), "0"}};
+
+        auto filled = run();
+        EXPECT_TRUE(filled.shows(done)) << filled.shownTexts.join(" | ").toStdString();
+        const auto afterFill = page_->inputValues();
+        expectChanges(empty, afterFill, written);
+
+        ASSERT_TRUE(page_->focus(q(2, 1)));
+        auto cleared = run(true);
+        EXPECT_TRUE(cleared.shows(clearDone)) << cleared.shownTexts.join(" | ").toStdString();
+        expectChanges(
+            afterFill, page_->inputValues(),
+            {{q(2, 1), ""}, {q(2, 2), ""}, {q(2, 5), ""}, {q(3, 1), ""}, {q(3, 2), ""}, {q(3, 5), ""}});
+    }
+
+    void readingPageFromTheSecondTickedHeading() {
+        prepare("table.html?kind=reading&rows=4&ticked=2,4", readingTitle, 20, l(3, 2), "1\t3\n2\t2\n");
+        const auto before = page_->inputValues();
+        auto outcome = run();
+        EXPECT_TRUE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
+        expectChanges(before, page_->inputValues(),
+                      {{l(3, 2), "1"}, {l(3, 4), "3"}, {l(4, 2), "2"}, {l(4, 4), "2"}});
+    }
+
+    // An empty cell leaves its field as it was; Thai text and inner spaces arrive unchanged.
+    void ordinaryFormInTabOrderKeepsTextAsCopied() {
+        prepare("form.html", "แบบบันทึกข้อมูลนักเรียน", 9, "r1c1", "สมชาย  ใจดี\tก\t12 5\nข\t\tค่า เฉลี่ย\n");
+        const auto before = page_->inputValues();
+        ASSERT_EQ(before.at("r2c2"), "เดิม");
+        auto outcome = run();
+        EXPECT_TRUE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
+        expectChanges(
+            before, page_->inputValues(),
+            {{"r1c1", "สมชาย  ใจดี"}, {"r1c2", "ก"}, {"r1c3", "12 5"}, {"r2c1", "ข"}, {"r2c3", "ค่า เฉลี่ย"}});
+    }
+};
+
+} // namespace karvo::e2e

@@ -3,37 +3,21 @@
 #include "EvdevKeys.h"
 #include "KeyMapping.h"
 
-#include <gtest/gtest.h>
-#include <xkbcommon/xkbcommon.h>
+#include "XkbKeymap.h"
 
-#include <memory>
+#include <gtest/gtest.h>
 
 namespace karvo::linux_desktop {
 namespace {
 
-struct XkbDeleter {
-    void operator()(xkb_context* context) const { xkb_context_unref(context); }
-    void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
-    void operator()(xkb_state* state) const { xkb_state_unref(state); }
-};
-
 class KeyCodes : public ::testing::Test {
 protected:
-    void SetUp() override {
-        context_.reset(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
-        ASSERT_TRUE(context_);
-        const xkb_rule_names us{"evdev", "pc105", "us", "", ""};
-        keymap_.reset(xkb_keymap_new_from_names(context_.get(), &us, XKB_KEYMAP_COMPILE_NO_FLAGS));
-        ASSERT_TRUE(keymap_) << "no US keymap (xkb-data)";
-        state_.reset(xkb_state_new(keymap_.get()));
-    }
+    void SetUp() override { ASSERT_TRUE(us_) << "no US keymap (xkb-data)"; }
 
     // The keysym an XKB (and X) keycode gives with no modifier held.
-    xkb_keysym_t keysymAt(xkb_keycode_t keycode) { return xkb_state_key_get_one_sym(state_.get(), keycode); }
+    xkb_keysym_t keysymAt(xkb_keycode_t keycode) const { return us_.keysym(keycode); }
 
-    std::unique_ptr<xkb_context, XkbDeleter> context_;
-    std::unique_ptr<xkb_keymap, XkbDeleter> keymap_;
-    std::unique_ptr<xkb_state, XkbDeleter> state_;
+    test::XkbKeymap us_ = test::XkbKeymap::fromLayout("us");
 };
 
 TEST_F(KeyCodes, EveryEngineKeyIsTheSameKeyOnXAndOnWayland) {

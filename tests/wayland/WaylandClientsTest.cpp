@@ -205,17 +205,20 @@ TEST_F(WaylandSession, ASecondReadRightAfterAPasteGetsTheSameValue) {
         ours->write("second", PasteboardContent::transientValue);
     });
     writing.get_future().wait();
-    // Every read that came back while the write was still waiting got the pasted value (the
-    // reads keep it waiting, up to its limit); the read the write ended during may see either.
-    int readsWhileWriting = 0;
+    // Reads right after the write began get the pasted value, and keep the write waiting (up
+    // to its limit); once the new value is out, reads get it, never the old one again.
+    int firstReads = 0;
     for (;;) {
         const auto text = browser->text();
+        if (text != "first") {
+            EXPECT_EQ(text, "second");
+            break;
+        }
+        ++firstReads;
         if (next.wait_for(0s) == std::future_status::ready)
             break;
-        EXPECT_EQ(text, "first");
-        ++readsWhileWriting;
     }
-    EXPECT_GT(readsWhileWriting, 0);
+    EXPECT_GT(firstReads, 0) << "the write did not wait for the reads";
     next.get();
     EXPECT_EQ(browser->text(), "second");
 }

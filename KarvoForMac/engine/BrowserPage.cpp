@@ -89,9 +89,13 @@ std::optional<std::vector<std::int64_t>> BrowserPage::readTickedHeadings(const S
                 ticked[heading->second] = *value == 1;
             }
         }
-        if (auto children = platform_->children(element))
+        if (auto children = platform_->children(element)) {
             stack.insert(stack.end(), std::make_move_iterator(children->rbegin()),
                          std::make_move_iterator(children->rend()));
+            // No more than the budget can still be visited, and those are the top of the stack.
+            if (stack.size() > static_cast<std::size_t>(budget))
+                stack.erase(stack.begin(), stack.end() - budget);
+        }
     }
 
     std::vector<std::int64_t> columns;

@@ -2,6 +2,8 @@
 
 // A keymap compiled as a compositor or X server compiles it, for tests that check which key
 // a keycode is.
+#include "Platform.h"
+
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdint>
@@ -9,6 +11,19 @@
 #include <string>
 
 namespace karvo::test {
+
+// The key each engine key must be on every keyboard, and whether Control goes around it.
+struct EngineKeySym {
+    Key key;
+    xkb_keysym_t keysym;
+    bool control;
+};
+inline constexpr EngineKeySym engineKeySyms[] = {
+    {Key::selectAll, XKB_KEY_a, true},
+    {Key::paste, XKB_KEY_v, true},
+    {Key::tab, XKB_KEY_Tab, false},
+    {Key::deleteBackward, XKB_KEY_BackSpace, false},
+};
 
 class XkbKeymap {
 public:

@@ -23,17 +23,7 @@ protected:
 };
 
 TEST_F(VirtualKeymapTest, EveryEngineKeyGivesItsKeysym) {
-    const struct {
-        Key key;
-        xkb_keysym_t keysym;
-        bool control;
-    } cases[] = {
-        {Key::selectAll, XKB_KEY_a, true},
-        {Key::paste, XKB_KEY_v, true},
-        {Key::tab, XKB_KEY_Tab, false},
-        {Key::deleteBackward, XKB_KEY_BackSpace, false},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : test::engineKeySyms) {
         SCOPED_TRACE(static_cast<int>(c.key));
         const EvdevStroke stroke = evdevStrokeFor(c.key);
         EXPECT_EQ(keysym(stroke.keycode), c.keysym);

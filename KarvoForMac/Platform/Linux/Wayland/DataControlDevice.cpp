@@ -1,5 +1,6 @@
 #include "DataControlDevice.h"
 
+#include "CallbackGuard.h"
 #include "WaylandConnection.h"
 #include "ext-data-control-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -182,12 +183,14 @@ private:
         self->events_.sourceCancelled(id);
     }
 
-    static constexpr typename P::DeviceListener deviceListener{.data_offer = dataOffer,
-                                                               .selection = selection,
-                                                               .finished = finished,
-                                                               .primary_selection = primarySelection};
-    static constexpr typename P::SourceListener sourceListener{.send = send, .cancelled = cancelled};
-    static constexpr typename P::OfferListener offerListener{.offer = offerType};
+    static constexpr
+        typename P::DeviceListener deviceListener{.data_offer = guarded<dataOffer>,
+                                                  .selection = guarded<selection>,
+                                                  .finished = guarded<finished>,
+                                                  .primary_selection = guarded<primarySelection>};
+    static constexpr
+        typename P::SourceListener sourceListener{.send = guarded<send>, .cancelled = guarded<cancelled>};
+    static constexpr typename P::OfferListener offerListener{.offer = guarded<offerType>};
 
     typename P::Manager* manager_;
     typename P::Device* device_ = nullptr;

@@ -12,9 +12,12 @@
 #                            updater is then created without starting
 #   KARVO_CODESIGN_IDENTITY  "-" (ad hoc, the default) or the name of a certificate in the
 #                            keychain: a Developer ID Application one, or a stable self-signed
-#                            one. A named identity signs with the hardened runtime (and a secure
-#                            timestamp for Developer ID), and keeps the Accessibility permission
-#                            across rebuilds, which an ad-hoc signature (trusted by hash) does not.
+#                            one. A named identity keeps the Accessibility permission across
+#                            rebuilds, which an ad-hoc signature (trusted by hash) does not. Only
+#                            Developer ID signs with the hardened runtime (and a secure timestamp):
+#                            the runtime brings library validation, which lets the executable load
+#                            only frameworks of its own Team ID, and a self-signed or ad-hoc
+#                            signature has none, so such a bundle would quit at launch.
 # The first two and the feed are the same settings the shell compiles into the application.
 # KARVO_APP_VERSION (the shell's; PROJECT_VERSION when unset) gives the short version string.
 
@@ -57,17 +60,65 @@ function(karvo_write_mac_info_plist output)
   configure_file(${_karvo_mac_packaging_dir}/Info.plist.in ${output} @ONLY)
 endfunction()
 
-# The codesign arguments for KARVO_CODESIGN_IDENTITY, into `out`.
-function(karvo_mac_codesign_arguments out)
-  set(arguments --force --deep)
-  if(NOT KARVO_CODESIGN_IDENTITY STREQUAL "-")
-    list(APPEND arguments --options runtime)
-    if(KARVO_CODESIGN_IDENTITY MATCHES "^Developer ID")
-      list(APPEND arguments --timestamp)
+# What kind of signature an identity makes, into `out`: "adhoc" ("-"), "developerID" (a
+# Developer ID Application certificate, which carries the Team ID Apple gave), or "selfSigned"
+# (any other named certificate: no Team ID).
+function(karvo_mac_identity_kind identity out)
+  if(identity STREQUAL "-")
+    set(${out} adhoc PARENT_SCOPE)
+  elseif(identity MATCHES "^Developer ID Application: .*\\(([A-Z0-9]+)\\)$")
+    set(${out} developerID PARENT_SCOPE)
+  else()
+    set(${out} selfSigned PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The codesign arguments that sign one item with `identity`, into `out`. BUILD_TREE: the bundle
+# in the build tree, which loads Qt from where it is installed, signed by whoever built it, so
+# that no library validation may apply there whatever the identity.
+function(karvo_mac_codesign_arguments out identity)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "BUILD_TREE" "" "")
+  karvo_mac_identity_kind("${identity}" kind)
+  set(arguments --force)
+  if(kind STREQUAL "developerID" AND NOT arg_BUILD_TREE)
+    list(APPEND arguments --options runtime --timestamp)
+  endif()
+  list(APPEND arguments --sign "${identity}")
+  set(${out} "${arguments}" PARENT_SCOPE)
+endfunction()
+
+# Every item of an installed bundle that carries its own signature, inside out, into `out`: the
+# frameworks and libraries, then Qt's plugins (PlugIns/<kind>/, where codesign --deep does not
+# look), then the bundle. A container is signed after what it holds, as its seal covers them.
+function(karvo_mac_signing_order bundle out)
+  file(GLOB frameworks LIST_DIRECTORIES true "${bundle}/Contents/Frameworks/*.framework")
+  file(GLOB libraries "${bundle}/Contents/Frameworks/*.dylib")
+  file(GLOB plugins "${bundle}/Contents/PlugIns/*/*.dylib")
+  list(SORT frameworks)
+  list(SORT libraries)
+  list(SORT plugins)
+  set(${out} ${frameworks} ${libraries} ${plugins} "${bundle}" PARENT_SCOPE)
+endfunction()
+
+# Signs an installed bundle inside out with `identity`, then checks the signature as Gatekeeper
+# would. Install time, on a Mac.
+function(karvo_sign_mac_bundle bundle identity)
+  karvo_mac_codesign_arguments(arguments "${identity}")
+  karvo_mac_signing_order("${bundle}" items)
+  foreach(item IN LISTS items)
+    execute_process(COMMAND codesign ${arguments} "${item}" COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+  execute_process(COMMAND codesign --verify --deep --strict --verbose=2 "${bundle}" COMMAND_ERROR_IS_FATAL ANY)
+  karvo_mac_identity_kind("${identity}" kind)
+  if(kind STREQUAL "developerID")
+    # Gatekeeper accepts a Developer ID application once it is notarised and stapled; before,
+    # its verdict is shown here and the disk image is still made, to be notarised.
+    execute_process(COMMAND spctl --assess --type execute --verbose=2 "${bundle}"
+                    RESULT_VARIABLE assessed OUTPUT_VARIABLE verdict ERROR_VARIABLE verdict)
+    if(NOT assessed EQUAL 0)
+      message(WARNING "Gatekeeper does not accept the bundle yet (notarise and staple it): ${verdict}")
     endif()
   endif()
-  list(APPEND arguments --sign "${KARVO_CODESIGN_IDENTITY}")
-  set(${out} "${arguments}" PARENT_SCOPE)
 endfunction()
 
 function(karvo_configure_mac_bundle target)
@@ -90,7 +141,7 @@ function(karvo_configure_mac_bundle target)
 
   # A signature over the finished bundle: macOS 13 on Apple silicon runs nothing unsigned,
   # and the Accessibility permission is tied to the signed bundle.
-  karvo_mac_codesign_arguments(codesign_arguments)
+  karvo_mac_codesign_arguments(codesign_arguments "${KARVO_CODESIGN_IDENTITY}" BUILD_TREE)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND codesign ${codesign_arguments} $<TARGET_BUNDLE_DIR:${target}>
     VERBATIM)
@@ -114,16 +165,13 @@ function(karvo_configure_mac_bundle target)
       endif()
     endforeach()
   ")
-  # Deployment changed the bundle: sign it again, then offer the Applications folder beside it
-  # in the disk image so that the teacher drags it there (run from the image, the permission
-  # is lost when the application closes).
-  set(codesign_command "")
-  foreach(argument IN LISTS codesign_arguments)
-    string(APPEND codesign_command " \"${argument}\"") # an identity's name holds spaces
-  endforeach()
+  # Deployment changed the bundle: sign it again, from the inside out, then offer the
+  # Applications folder beside it in the disk image so that the teacher drags it there (run
+  # from the image, the permission is lost when the application closes).
   install(CODE "
+    include(\"${CMAKE_CURRENT_FUNCTION_LIST_FILE}\")
     set(bundle \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KARVO_BUNDLE_NAME}.app\")
-    execute_process(COMMAND codesign${codesign_command} \"\${bundle}\" COMMAND_ERROR_IS_FATAL ANY)
+    karvo_sign_mac_bundle(\"\${bundle}\" \"${KARVO_CODESIGN_IDENTITY}\")
     if(NOT \"\${CMAKE_INSTALL_PREFIX}\" STREQUAL \"/Applications\")
       file(CREATE_LINK /Applications \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/Applications\" SYMBOLIC)
     endif()

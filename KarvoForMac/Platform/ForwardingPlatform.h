@@ -20,6 +20,7 @@ public:
     void restoreEnhancedAccessibility(const AXElement& app) override {
         inner_.restoreEnhancedAccessibility(app);
     }
+    void restoreAllEnhancedAccessibility() override { inner_.restoreAllEnhancedAccessibility(); }
     std::optional<AXElement> focusedElement(const AXElement& app) override {
         return inner_.focusedElement(app);
     }
@@ -42,8 +43,11 @@ public:
     }
     void postKey(Key key) override { inner_.postKey(key); }
     bool modifiersHeld() override { return inner_.modifiersHeld(); }
-    void watchStopKey(std::function<void()> onStopKey) override { inner_.watchStopKey(std::move(onStopKey)); }
+    bool watchStopKey(std::function<void()> onStopKey) override {
+        return inner_.watchStopKey(std::move(onStopKey));
+    }
     void unwatchStopKey() override { inner_.unwatchStopKey(); }
+    void holdRunActivity(bool held) override { inner_.holdRunActivity(held); }
     std::optional<std::string> pasteboardString() override { return inner_.pasteboardString(); }
     void clearPasteboard() override { inner_.clearPasteboard(); }
     void writePasteboardString(const std::string& text, PasteboardContent kind) override {

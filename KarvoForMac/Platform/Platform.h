@@ -73,6 +73,7 @@ enum class Refusal {
     portalConsentAsked,    // the desktop's consent dialog is up: allow, then start again
     portalConsentRefused,  // the teacher refused the dialog or left it unanswered
     noClipboardForText,    // values are typed here (no clipboard we may hold), and this one cannot be
+    noPostEventAccess,     // trusted for accessibility, yet the system drops our synthetic keys (macOS)
 };
 
 struct TrustAnswer {
@@ -116,6 +117,9 @@ public:
     // what was there before, once the run no longer needs it.
     virtual void enableEnhancedAccessibility(const AXElement& app) = 0;
     virtual void restoreEnhancedAccessibility(const AXElement& app) = 0;
+    // At quit, whatever run was current: puts back every application this process changed.
+    // Main thread.
+    virtual void restoreAllEnhancedAccessibility() {}
 
     virtual std::optional<AXElement> focusedElement(const AXElement& app) = 0;
     virtual std::optional<std::string> focusedWindowTitle(const AXElement& app) = 0;
@@ -140,9 +144,15 @@ public:
     virtual bool modifiersHeld() = 0;
 
     // Esc pressed anywhere calls onStopKey (from any thread) until unwatchStopKey. The key
-    // stays the user's: it still reaches the application in front. Main thread.
-    virtual void watchStopKey(std::function<void()> onStopKey) = 0;
+    // stays the user's: it still reaches the application in front. Main thread. Gives whether
+    // Esc can be heard now; false (no permission, secure input, a Wayland desktop) leaves the
+    // run to the stop button.
+    virtual bool watchStopKey(std::function<void()> onStopKey) = 0;
     virtual void unwatchStopKey() = 0;
+
+    // Held while a run is active, so that the system does not slow this process down while its
+    // window is covered (App Nap on macOS). Main thread; holding twice holds once.
+    virtual void holdRunActivity(bool held) { (void)held; }
 
     virtual std::optional<std::string> pasteboardString() = 0;
     virtual void clearPasteboard() = 0;

@@ -78,6 +78,7 @@ void AutofillManager::startAutofill(Rows rows, PageMode mode, bool clear) {
     emit clipboardHeldChanged(true);
     const std::uint64_t run = gate_->begin();
     setIsRunning(true);
+    platform_.holdRunActivity(true);
     watchStopKey(run);
     startCountdown();
     launch(new FillRun(RunTicket(platform_, gate_, handOff_, this, run, wakeWorkers_.get_token()),
@@ -108,14 +109,19 @@ void AutofillManager::launch(FillRun* worker) {
 
 void AutofillManager::watchStopKey(std::uint64_t run) {
     // From any thread; the stop itself happens on the main thread, as the stop button's.
-    platform_.watchStopKey([handOff = std::weak_ptr(handOff_), gate = gate_, engine = this, run] {
-        if (const auto hop = handOff.lock()) {
-            hop->post([gate, engine, run] {
-                if (gate->isRunning(run))
-                    engine->stop();
-            });
-        }
-    });
+    const bool heard =
+        platform_.watchStopKey([handOff = std::weak_ptr(handOff_), gate = gate_, engine = this, run] {
+            if (const auto hop = handOff.lock()) {
+                hop->post([gate, engine, run] {
+                    if (gate->isRunning(run))
+                        engine->stop();
+                });
+            }
+        });
+    if (heard != stopKeyHeard_) {
+        stopKeyHeard_ = heard;
+        emit stopKeyHeardChanged(heard);
+    }
 }
 
 void AutofillManager::stop() {
@@ -141,6 +147,8 @@ void AutofillManager::shutdown() {
     countdownTimer_.stop();
     setCountdown(0);
     setProgress(0, 0);
+    // The retired run no longer puts the browser's accessibility back: it is done here.
+    platform_.restoreAllEnhancedAccessibility();
 }
 
 void AutofillManager::setStartDelaySeconds(double seconds) {
@@ -202,8 +210,10 @@ void AutofillManager::setIsRunning(bool value) {
     if (isRunning_ == value)
         return;
     isRunning_ = value;
-    if (!value)
+    if (!value) {
         platform_.unwatchStopKey();
+        platform_.holdRunActivity(false);
+    }
     emit isRunningChanged(value);
 }
 

@@ -39,6 +39,9 @@ class AutofillManager : public QObject {
     // Progress of the running driver: cells done of all (0/0 when no driver runs).
     Q_PROPERTY(int cellsDone READ cellsDone NOTIFY progressChanged)
     Q_PROPERTY(int cellsTotal READ cellsTotal NOTIFY progressChanged)
+    // Whether Esc pressed anywhere stops the run; set when a run is accepted. False: only the
+    // stop button can (no permission to listen, secure input, a Wayland desktop).
+    Q_PROPERTY(bool stopKeyHeard READ stopKeyHeard NOTIFY stopKeyHeardChanged)
 
 public:
     explicit AutofillManager(Platform& platform, QObject* parent = nullptr);
@@ -71,6 +74,7 @@ public:
     double fieldDelaySeconds() const { return fieldDelaySeconds_; }
     int cellsDone() const { return cellsDone_; }
     int cellsTotal() const { return cellsTotal_; }
+    bool stopKeyHeard() const { return stopKeyHeard_; }
 
     // Both delays are kept within what a pause can sleep: [0, 4294.967295] s.
     void setStartDelaySeconds(double seconds);
@@ -87,6 +91,7 @@ signals:
     void startDelaySecondsChanged(double seconds);
     void fieldDelaySecondsChanged(double seconds);
     void progressChanged();
+    void stopKeyHeardChanged(bool heard);
     // The finish step of a run has been applied (not sent for a run retired by shutdown).
     void runFinished();
     // From a run's start until the user's clipboard is back: the pasteboard may hold the
@@ -128,6 +133,7 @@ private:
     double fieldDelaySeconds_ = 0.12;
     int cellsDone_ = 0;
     int cellsTotal_ = 0;
+    bool stopKeyHeard_ = true;
 };
 
 } // namespace karvo

@@ -39,9 +39,12 @@ public:
     std::optional<std::string> textValue(const AXElement& element) override;
     void postKey(Key key) override;
     bool modifiersHeld() override;
-    // The engine watches for the stop key itself, on the main thread; a run never does.
-    void watchStopKey(std::function<void()>) override {}
+    // The engine watches for the stop key, holds the run's activity and puts back every
+    // application's accessibility at quit itself, on the main thread; a run never does.
+    bool watchStopKey(std::function<void()>) override { return false; }
     void unwatchStopKey() override {}
+    void holdRunActivity(bool) override {}
+    void restoreAllEnhancedAccessibility() override {}
     std::optional<std::string> pasteboardString() override;
     void clearPasteboard() override;
     void writePasteboardString(const std::string& text, PasteboardContent kind) override;

@@ -77,6 +77,10 @@ QString refusal(Refusal reason) {
     case Refusal::portalConsentRefused:
         return QStringLiteral("ไม่ได้รับอนุญาตให้ส่งแป้นพิมพ์ (ถูกยกเลิกหรือไม่ได้ตอบ) จึงไม่กรอก "
                               "กดเริ่มกรอกใหม่เพื่อขออนุญาตอีกครั้ง");
+    case Refusal::noPostEventAccess:
+        return QStringLiteral("ระบบยังไม่ให้โปรแกรมนี้ส่งการกดแป้นพิมพ์ กรุณาเปิดสวิตช์ของโปรแกรมนี้ใน System Settings > "
+                              "Privacy & Security > Accessibility (ถ้าเปิดอยู่แล้ว ให้ปิดแล้วเปิดใหม่) "
+                              "จากนั้นกดเริ่มใหม่");
     case Refusal::noClipboardForText:
         return QStringLiteral("ระบบนี้ให้โปรแกรมใช้คลิปบอร์ดไม่ได้ จึงกรอกได้เฉพาะตัวเลข (เช่น 87.5, -3) "
                               "โดยพิมพ์ทีละตัว");
@@ -184,7 +188,9 @@ QString textCannotBeEntered(std::int64_t copiedRow, std::int64_t cell, const std
                           "(เช่น 87.5, -3) จึงยังไม่กรอกช่องใดเลย");
 }
 
-QString stopKeyHint() { return QStringLiteral("กด Esc เพื่อหยุด"); }
+QString stopKeyHint(bool heard) {
+    return heard ? QStringLiteral("กด Esc เพื่อหยุด") : QStringLiteral("ตอนนี้กด Esc หยุดไม่ได้ ใช้ปุ่มหยุดแทน");
+}
 
 QString message(const FillPlanError& error) {
     switch (error.kind()) {

@@ -50,8 +50,9 @@ QString cellValueDiffers(std::int64_t copiedRow, std::int64_t cell, const std::s
 // A value this desktop cannot enter (found before anything is typed).
 QString textCannotBeEntered(std::int64_t copiedRow, std::int64_t cell, const std::string& value);
 
-// Shown beside the progress while a run is active.
-QString stopKeyHint();
+// Shown beside the progress while a run is active: how to stop it, by Esc where it can be
+// heard, else by the stop button.
+QString stopKeyHint(bool heard = true);
 
 // The message for a planning failure.
 QString message(const FillPlanError& error);

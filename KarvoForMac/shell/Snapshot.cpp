@@ -17,14 +17,14 @@ namespace karvo {
 
 namespace {
 
-// On X11 and macOS the frame (title bar included) is drawn by the system, not by our widget:
-// it is only on the screen, over the window's frame geometry. Elsewhere (offscreen, Wayland)
-// the screen cannot be read and the window's own picture stands. On macOS a process reads
-// its own windows from the screen without the Screen Recording permission; the frame is
-// ours, and the window is in front when the picture is taken.
+// On X11 the frame (title bar included) is drawn by the window manager, not by our widget:
+// it is only on the screen, over the window's frame geometry, and any client may read the
+// screen. On macOS reading the screen (other windows' pixels included) needs the Screen
+// Recording permission, and the first attempt puts the system's request in front of the
+// developer; there, as offscreen and on Wayland, the window renders itself (QWidget::grab,
+// no screen read), without the title bar the system draws.
 QPixmap grabFrame(QWidget* window) {
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QStringLiteral("xcb") && platform != QStringLiteral("cocoa"))
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         return {};
     QScreen* screen = window->screen();
     if (!screen)

@@ -296,6 +296,7 @@ void ContentView::connectEngine() {
     connect(autofill_, &AutofillManager::progressChanged, this, [this] {
         status_->setProgress(autofill_->isRunning(), autofill_->cellsDone(), autofill_->cellsTotal());
     });
+    connect(autofill_, &AutofillManager::stopKeyHeardChanged, status_, &StatusBox::setStopKeyHeard);
 
     auto showStart = [this](double value) {
         startSlider_->showValue(value);

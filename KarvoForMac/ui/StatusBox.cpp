@@ -46,6 +46,8 @@ void StatusBox::setStatus(StatusKind kind, const QString& message) {
 
 QString StatusBox::message() const { return label_->text(); }
 
+void StatusBox::setStopKeyHeard(bool heard) { hint_->setText(messages::stopKeyHint(heard)); }
+
 void StatusBox::setProgress(bool running, int done, int total) {
     const bool show = running && total > 0;
     if (show) {

@@ -24,6 +24,8 @@ public:
     void setProgress(bool running, int done, int total);
     QProgressBar* progressBar() const { return progress_; }
     QLabel* stopKeyHint() const { return hint_; }
+    // Whether the hint may offer Esc, or must point at the stop button.
+    void setStopKeyHeard(bool heard);
 
 private:
     QLabel* label_;

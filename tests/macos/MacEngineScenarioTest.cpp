@@ -178,14 +178,31 @@ protected:
 
     // Every key press is a down and an up event of the same key with the same flags, Command on
     // select-all and paste only, posted to the HID tap from a private source; the shortcuts are
-    // named by what they type in the layout in use.
+    // named by what they type in the layout in use. Command itself goes down before a shortcut
+    // and up after it, as a flags-changed event of its own.
     static std::vector<std::string> keysPressed() {
-        const auto events = standin::postedEvents();
-        EXPECT_EQ(events.size() % 2, 0u);
+        auto events = standin::postedEvents();
         std::vector<std::string> keys;
-        for (std::size_t i = 0; i + 1 < events.size(); i += 2) {
-            const auto& down = events[i];
-            const auto& up = events[i + 1];
+        bool commandDown = false;
+        std::vector<standin::KeyEvent> presses;
+        for (const auto& event : events) {
+            if (event.flagsChanged) {
+                EXPECT_EQ(event.code, 55);
+                EXPECT_NE(event.keyDown, commandDown) << "Command goes down, then up";
+                EXPECT_EQ(event.flags, event.keyDown ? CGEventFlags(kCGEventFlagMaskCommand) : 0u);
+                EXPECT_EQ(event.sourceState, kCGEventSourceStatePrivate);
+                commandDown = event.keyDown;
+                continue;
+            }
+            EXPECT_EQ(commandDown, (event.flags & kCGEventFlagMaskCommand) != 0)
+                << "a shortcut's letter only while Command is down, a bare key only while it is up";
+            presses.push_back(event);
+        }
+        EXPECT_FALSE(commandDown);
+        EXPECT_EQ(presses.size() % 2, 0u);
+        for (std::size_t i = 0; i + 1 < presses.size(); i += 2) {
+            const auto& down = presses[i];
+            const auto& up = presses[i + 1];
             EXPECT_TRUE(down.keyDown);
             EXPECT_FALSE(up.keyDown);
             EXPECT_EQ(down.code, up.code);
@@ -521,6 +538,132 @@ TEST_F(MacEngineScenarioTest, EnhancedUserInterfaceIsPutBackAfterSuccessStopAndF
             EXPECT_EQ(standin::enhancedUserInterface(page.app), before.value_or(false)) << message();
         }
     }
+}
+
+// Quitting mid-run retires the run, which then no longer puts the browser back: the engine's
+// shutdown does, for every application changed. False is written only where the setting was
+// off before, never while VoiceOver is on (the browser would switch its accessibility off
+// under it), and never when the old value could not be read.
+TEST_F(MacEngineScenarioTest, QuitMidRunPutsTheBrowsersEnhancedUserInterfaceBack) {
+    enum class Before { absent, on, unreadable };
+    const std::pair<const char*, Before> befores[] = {
+        {"absent", Before::absent}, {"on", Before::on}, {"unreadable", Before::unreadable}};
+    const ScoreTable& table = ScoreTable::characteristics();
+    ScorePage page = buildScorePage(table, {3}, {1});
+    for (const auto& [name, before] : befores) {
+        for (const bool voiceOver : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (voiceOver ? ", VoiceOver on" : ", VoiceOver off"));
+            standin::setVoiceOver(voiceOver);
+            standin::setEnhancedUserInterface(page.app, before == Before::on ? std::optional<bool>(true)
+                                                                             : std::nullopt);
+            if (before == Before::unreadable)
+                standin::failAttribute(page.app, "AXEnhancedUserInterface", kAXErrorCannotComplete, 1);
+            standin::setFocus(page.app, page.input(3, 1));
+            // The run waits in its pauses, once the setting is on, until the application has quit.
+            std::atomic<bool> quit{false};
+            pauses.whilePausing([&] {
+                for (int i = 0; i < 10000 && !quit.load() && standin::enhancedUserInterface(page.app); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+            engine->startAutofill("1", PageMode::automatic, false);
+            ASSERT_TRUE(waitFor([&] { return standin::enhancedUserInterface(page.app); }));
+            const auto writesBefore = standin::attributeWrites().size();
+
+            engine.reset(); // the window closes: the application quits
+            const std::optional<bool> expected = before == Before::absent && !voiceOver
+                                                     ? std::optional<bool>(false)
+                                                     : std::optional<bool>(true);
+            EXPECT_EQ(standin::enhancedUserInterfaceValue(page.app), expected);
+            const auto writes = standin::attributeWrites();
+            EXPECT_EQ(writes.size() - writesBefore, expected == false ? 1u : 0u);
+
+            quit = true;
+            waitFor([] { return false; }, 100); // the retired run goes on to its end
+            pauses.whilePausing({});
+            EXPECT_EQ(standin::enhancedUserInterfaceValue(page.app), expected)
+                << "the retired run wrote nothing";
+            engine = std::make_unique<AutofillManager>(pauses);
+            engine->setStartDelaySeconds(0);
+        }
+    }
+}
+
+// While a run drives the browser our window is covered: a user-initiated activity keeps App Nap
+// from coalescing its timers, from the start until the run ends, is stopped or the application
+// quits.
+TEST_F(MacEngineScenarioTest, NoAppNapWhileARunIsActive) {
+    enum class End { finish, stop, quit };
+    const std::pair<const char*, End> ends[] = {
+        {"finish", End::finish}, {"stop", End::stop}, {"quit", End::quit}};
+    AXUIElementRef app = standin::application(501, "browser");
+    standin::setFrontmost(501);
+    standin::setAttribute(app, "AXFocusedWindow", standin::element("window"));
+    AXUIElementRef field = standin::element("field");
+    standin::makeTextField(field);
+    standin::setTabOrder(app, {field});
+    standin::setApplicationHidden(true);
+    ASSERT_TRUE(standin::timersCoalesced());
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        standin::setFocus(app, field);
+        std::atomic<bool> go{false};
+        std::atomic<bool> napping{true};
+        pauses.whilePausing([&] {
+            napping = standin::timersCoalesced();
+            for (int i = 0; i < 10000 && !go.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        const int done = finished;
+        engine->startAutofill("1", PageMode::sequential, false);
+        EXPECT_THAT(standin::activitiesHeld(), ElementsAre("กำลังกรอกคะแนน"));
+        if (end == End::stop)
+            engine->stop();
+        if (end == End::quit)
+            engine.reset();
+        EXPECT_EQ(standin::timersCoalesced(), end != End::finish);
+        go = true;
+        if (end == End::quit) {
+            waitFor([] { return false; }, 50); // the retired run goes on to its end
+            engine = std::make_unique<AutofillManager>(pauses);
+            engine->setStartDelaySeconds(0);
+            QObject::connect(engine.get(), &AutofillManager::runFinished, [this] { ++finished; });
+        } else {
+            ASSERT_TRUE(waitFor([&] { return finished == done + 1; }));
+        }
+        pauses.whilePausing({});
+        if (end == End::finish) {
+            EXPECT_FALSE(napping) << "the run's pauses ran under App Nap";
+        }
+        EXPECT_THAT(standin::activitiesHeld(), IsEmpty());
+        EXPECT_TRUE(standin::timersCoalesced());
+    }
+}
+
+// The engine publishes whether Esc can stop the run; where it cannot, the stop button must.
+TEST_F(MacEngineScenarioTest, WhetherEscIsHeardIsPublishedAtStart) {
+    AXUIElementRef app = standin::application(501, "browser");
+    standin::setFrontmost(501);
+    standin::setAttribute(app, "AXFocusedWindow", standin::element("window"));
+    std::vector<bool> published;
+    QObject::connect(engine.get(), &AutofillManager::stopKeyHeardChanged,
+                     [&](bool heard) { published.push_back(heard); });
+    for (const bool listen : {false, true}) {
+        standin::setListenEventAccess(listen);
+        const int done = finished;
+        std::atomic<bool> go{false};
+        pauses.whilePausing([&] {
+            for (int i = 0; i < 10000 && !go.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        engine->startAutofill("1", PageMode::sequential, false);
+        EXPECT_EQ(engine->stopKeyHeard(), listen);
+        EXPECT_EQ(standin::tapsListening(), listen ? 1 : 0);
+        engine->stop();
+        go = true;
+        ASSERT_TRUE(waitFor([&] { return finished == done + 1; }));
+        pauses.whilePausing({});
+    }
+    EXPECT_THAT(published, ElementsAre(false, true));
 }
 
 TEST_F(MacEngineScenarioTest, UntrustedProcessIsRefusedAfterAskingWithThePrompt) {

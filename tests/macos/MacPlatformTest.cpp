@@ -77,6 +77,26 @@ TEST_F(MacPlatformTest, TrustRefusedAgainInTheSameProcessIsNotRecognised) {
     EXPECT_EQ(platform->checkTrust(true).refusal, Refusal::trustNotRecognised);
 }
 
+// Trusted for accessibility, yet not allowed to post: every key would be dropped without a
+// word, so the run is refused with what to allow, and the system asked (with the prompt only).
+TEST_F(MacPlatformTest, TrustWithoutPostAccessIsRefusedAndAsks) {
+    standin::setPostEventAccess(false);
+    const TrustAnswer asked = platform->checkTrust(true);
+    EXPECT_FALSE(asked.trusted);
+    EXPECT_EQ(asked.refusal, Refusal::noPostEventAccess);
+    EXPECT_EQ(platform->checkTrust(false).refusal, Refusal::noPostEventAccess);
+    EXPECT_EQ(standin::accessRequests().post, 1) << "asked only with the prompt";
+    EXPECT_EQ(standin::accessRequests().postPrompts, 1);
+
+    platform->postKey(Key::tab);
+    EXPECT_THAT(standin::postedEvents(), IsEmpty()) << "the system drops them";
+    EXPECT_EQ(standin::droppedEvents(), 2);
+
+    standin::setPostEventAccess(true);
+    EXPECT_TRUE(platform->checkTrust(true).trusted);
+    EXPECT_EQ(standin::accessRequests().post, 1);
+}
+
 TEST_F(MacPlatformTest, NoFrontmostApplicationCreatesNoElement) {
     standin::setFrontmost(std::nullopt);
     EXPECT_FALSE(platform->frontmostApplication().has_value());
@@ -264,30 +284,39 @@ TEST_F(MacPlatformTest, ParentAndCopiesOfAnElementShareIt) {
     EXPECT_FALSE(platform->parent(*up).has_value());
 }
 
+// A shortcut presses Command as a key of its own around the letter, so that the browser
+// never takes Command as still held afterwards; Tab and Delete go bare.
 TEST_F(MacPlatformTest, KeyPressIsDownThenUpWithTheSameFlagsFromAPrivateSourceToTheHIDTap) {
-    struct Case {
-        Key key;
+    struct Event {
         std::uint16_t code;
+        bool keyDown;
         std::uint64_t flags;
+        bool flagsChanged;
     };
-    const Case cases[] = {{Key::selectAll, 0, 0x100000},
-                          {Key::paste, 9, 0x100000},
-                          {Key::tab, 48, 0},
-                          {Key::deleteBackward, 51, 0}};
+    const Event command{55, true, 0x100000, true};
+    const Event commandUp{55, false, 0, true};
+    const std::pair<Key, std::vector<Event>> cases[] = {
+        {Key::selectAll, {command, {0, true, 0x100000, false}, {0, false, 0x100000, false}, commandUp}},
+        {Key::paste, {command, {9, true, 0x100000, false}, {9, false, 0x100000, false}, commandUp}},
+        {Key::tab, {{48, true, 0, false}, {48, false, 0, false}}},
+        {Key::deleteBackward, {{51, true, 0, false}, {51, false, 0, false}}},
+    };
     platform->checkTrust(false);
-    for (const Case& c : cases) {
-        platform->postKey(c.key);
-    }
-    const auto events = standin::postedEvents();
-    ASSERT_EQ(events.size(), 8u);
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        const Case& c = cases[i / 2];
-        SCOPED_TRACE(i);
-        EXPECT_EQ(events[i].code, c.code);
-        EXPECT_EQ(events[i].keyDown, i % 2 == 0);
-        EXPECT_EQ(events[i].flags, c.flags);
-        EXPECT_EQ(events[i].tap, kCGHIDEventTap);
-        EXPECT_EQ(events[i].sourceState, kCGEventSourceStatePrivate);
+    for (const auto& [key, expected] : cases) {
+        const auto before = standin::postedEvents().size();
+        platform->postKey(key);
+        const auto events = standin::postedEvents();
+        ASSERT_EQ(events.size(), before + expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(before + i);
+            const KeyEvent& event = events[before + i];
+            EXPECT_EQ(event.code, expected[i].code);
+            EXPECT_EQ(event.keyDown, expected[i].keyDown);
+            EXPECT_EQ(event.flags, expected[i].flags);
+            EXPECT_EQ(event.flagsChanged, expected[i].flagsChanged);
+            EXPECT_EQ(event.tap, kCGHIDEventTap);
+            EXPECT_EQ(event.sourceState, kCGEventSourceStatePrivate);
+        }
     }
 }
 
@@ -298,10 +327,18 @@ TEST_F(MacPlatformTest, KeyPressWithoutSourceIsSkippedAndAnEventNotMadeOnlyItsel
 
     standin::failEventSources(false);
     standin::failKeyboardEvents(1);
-    platform->postKey(Key::paste);
+    platform->postKey(Key::tab);
     ASSERT_EQ(standin::postedEvents().size(), 1u);
     EXPECT_FALSE(standin::postedEvents()[0].keyDown);
-    EXPECT_EQ(standin::postedEvents()[0].code, 9);
+    EXPECT_EQ(standin::postedEvents()[0].code, 48);
+
+    // A shortcut is all or nothing: half of one could leave Command held in the browser.
+    for (int made = 0; made < 4; ++made) {
+        SCOPED_TRACE(made);
+        standin::failKeyboardEvents(1, made);
+        platform->postKey(Key::paste);
+    }
+    EXPECT_EQ(standin::postedEvents().size(), 1u);
 }
 
 // The shortcut keys are the codes that type "a" and "v" in the layout in use, read again
@@ -338,11 +375,11 @@ TEST_F(MacPlatformTest, SelectAllAndPasteTypeAAndVInEveryLayout) {
         platform->postKey(Key::paste);
 
         const auto events = standin::postedEvents();
-        ASSERT_EQ(events.size(), before + 4);
-        EXPECT_EQ(events[before].code, c.selectAll);
-        EXPECT_EQ(events[before].character, "a");
-        EXPECT_EQ(events[before + 2].code, c.paste);
-        EXPECT_EQ(events[before + 2].character, "v");
+        ASSERT_EQ(events.size(), before + 8);
+        EXPECT_EQ(events[before + 1].code, c.selectAll);
+        EXPECT_EQ(events[before + 1].character, "a");
+        EXPECT_EQ(events[before + 5].code, c.paste);
+        EXPECT_EQ(events[before + 5].character, "v");
         EXPECT_EQ(standin::text(field), c.name);
     }
     EXPECT_THAT(standin::shortcutsTaken(), Each(::testing::AnyOf("⌘A", "⌘V")));
@@ -357,8 +394,8 @@ TEST_F(MacPlatformTest, ALayoutChangedBetweenRunsIsSeenAtTheNextStart) {
     std::thread([&] { platform->checkTrust(true); }).join();
     platform->checkTrust(true);
     platform->postKey(Key::selectAll);
-    ASSERT_FALSE(standin::postedEvents().empty());
-    EXPECT_EQ(standin::postedEvents()[0].code, 12) << "code 0 types q here: Command-Q would quit the browser";
+    ASSERT_EQ(standin::postedEvents().size(), 4u);
+    EXPECT_EQ(standin::postedEvents()[1].code, 12) << "code 0 types q here: Command-Q would quit the browser";
     EXPECT_THAT(standin::shortcutsTaken(), Not(Contains("⌘Q")));
 }
 
@@ -483,7 +520,7 @@ TEST_F(MacPlatformTest, EnhancedUserInterfaceIsOnForTheRunAndPutBackAfter) {
 
 TEST_F(MacPlatformTest, EscPressedAnywhereIsHeardByAListenOnlyTapUntilUnwatched) {
     std::atomic<int> heard{0};
-    platform->watchStopKey([&] { ++heard; });
+    EXPECT_TRUE(platform->watchStopKey([&] { ++heard; }));
     ASSERT_EQ(standin::tapsListening(), 1);
     EXPECT_THAT(standin::tapsCreated(), ElementsAre(standin::TapCreated{
                                             kCGSessionEventTap, kCGHeadInsertEventTap,
@@ -514,11 +551,38 @@ TEST_F(MacPlatformTest, EscPressedAnywhereIsHeardByAListenOnlyTapUntilUnwatched)
     platform->unwatchStopKey(); // twice is harmless
 }
 
-TEST_F(MacPlatformTest, WithoutTrustNoTapListensAndWatchingStillReturns) {
+// Where Esc cannot be heard, watching says so (the window then points at the stop button)
+// instead of failing quietly.
+TEST_F(MacPlatformTest, EscThatCannotBeHeardIsSaidSo) {
+    enum class Why { noInputMonitoring, secureInput, nullTap };
+    const std::pair<const char*, Why> cases[] = {{"no Input Monitoring", Why::noInputMonitoring},
+                                                 {"secure input", Why::secureInput},
+                                                 {"NULL tap", Why::nullTap}};
+    for (const auto& [name, why] : cases) {
+        SCOPED_TRACE(name);
+        standin::setListenEventAccess(why != Why::noInputMonitoring);
+        standin::setSecureEventInput(why == Why::secureInput);
+        standin::failEventTaps(why == Why::nullTap);
+        std::atomic<int> heard{0};
+        EXPECT_FALSE(platform->watchStopKey([&] { ++heard; }));
+        standin::pressKey(53);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(heard, 0);
+        // Under secure input the tap stays, for the moment it ends; otherwise there is none.
+        EXPECT_EQ(standin::tapsListening(), why == Why::secureInput ? 1 : 0);
+        platform->unwatchStopKey();
+        EXPECT_EQ(standin::tapsListening(), 0);
+    }
+    // The system's request for Input Monitoring, asked for when it was missing.
+    EXPECT_EQ(standin::accessRequests().listen, 1);
+    EXPECT_EQ(standin::accessRequests().listenPrompts, 1);
+
+    // Input Monitoring alone is what a listen-only tap needs: not the accessibility trust.
+    standin::setListenEventAccess(true);
+    standin::setSecureEventInput(false);
+    standin::failEventTaps(false);
     standin::setTrusted(false);
-    platform->watchStopKey([] {});
-    EXPECT_EQ(standin::tapsListening(), 0);
-    EXPECT_EQ(standin::tapsCreated().size(), 1u);
+    EXPECT_TRUE(platform->watchStopKey([] {}));
     platform->unwatchStopKey();
 }
 

@@ -116,6 +116,11 @@ void SimDesktop::pressStopKey() {
         heard();
 }
 
+void SimDesktop::setStopKeyHeard(bool heard) {
+    std::lock_guard held(mutex_);
+    stopKeyHeard_ = heard;
+}
+
 bool SimDesktop::watchingStopKey() const {
     std::lock_guard held(mutex_);
     return static_cast<bool>(onStopKey_);
@@ -432,9 +437,10 @@ bool SimDesktop::modifiersHeld() {
     return true;
 }
 
-void SimDesktop::watchStopKey(std::function<void()> onStopKey) {
+bool SimDesktop::watchStopKey(std::function<void()> onStopKey) {
     std::lock_guard held(mutex_);
     onStopKey_ = std::move(onStopKey);
+    return stopKeyHeard_;
 }
 
 void SimDesktop::unwatchStopKey() {

@@ -43,6 +43,9 @@ public:
     // The user presses Esc: the watcher, if any, hears it on the calling thread.
     void pressStopKey();
     bool watchingStopKey() const;
+    // Whether watching says Esc can be heard (false: as on Wayland or a Mac without the
+    // permission to listen).
+    void setStopKeyHeard(bool heard);
     // The next `count` reads of the focus fail (a browser whose page content shows only a
     // while after enhanced accessibility is on).
     void failFocusReads(int count);
@@ -107,7 +110,7 @@ public:
     std::optional<std::string> textValue(const AXElement& element) override;
     void postKey(Key key) override;
     bool modifiersHeld() override;
-    void watchStopKey(std::function<void()> onStopKey) override;
+    bool watchStopKey(std::function<void()> onStopKey) override;
     void unwatchStopKey() override;
     std::optional<std::string> pasteboardString() override;
     void clearPasteboard() override;
@@ -146,6 +149,7 @@ private:
     int valueReads_ = 0;
     int modifierChecksHeld_ = 0;
     std::function<void()> onStopKey_;
+    bool stopKeyHeard_ = true;
     int focusFailures_ = 0;
     std::optional<std::string> textOf() const; // locked
     ClipboardContents board_;

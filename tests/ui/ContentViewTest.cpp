@@ -180,6 +180,27 @@ TEST_F(ContentViewTest, ControlsFollowTheEngineWhileIdleAndRunning) {
     EXPECT_FALSE(view->statusBox()->stopKeyHint()->isVisible());
 }
 
+// Where Esc cannot be heard (Wayland, a Mac without the permission to listen), the hint
+// points at the stop button instead, and offers Esc again once a run can hear it.
+TEST_F(ContentViewTest, StopHintSaysWhetherEscCanBeHeard) {
+    storePageMode("sequential");
+    build();
+    copy("90");
+    for (const bool heard : {false, true}) {
+        SCOPED_TRACE(heard ? "heard" : "not heard");
+        sim.setStopKeyHeard(heard);
+        sim.holdSleep(startDelayPause);
+        controls().startButton()->click();
+        ASSERT_TRUE(sim.waitUntilHeld());
+        EXPECT_TRUE(view->statusBox()->stopKeyHint()->isVisible());
+        EXPECT_EQ(view->statusBox()->stopKeyHint()->text(),
+                  heard ? QStringLiteral("กด Esc เพื่อหยุด") : QStringLiteral("ตอนนี้กด Esc หยุดไม่ได้ ใช้ปุ่มหยุดแทน"));
+        controls().stopButton()->click();
+        sim.releaseHeld();
+        sim.waitUntilIdle();
+    }
+}
+
 TEST_F(ContentViewTest, AFillRunShowsProgressThenFinishesGreen) {
     storePageMode("sequential");
     build();

@@ -393,7 +393,11 @@ bool LinuxPlatform::modifiersHeld() {
     return keys && keys->modifiersHeld();
 }
 
-void LinuxPlatform::watchStopKey(std::function<void()> onStopKey) { stopKey_->watch(std::move(onStopKey)); }
+// On a Wayland desktop the X watcher hears only keys meant for X windows (Xwayland), so Esc
+// cannot be promised there; it still listens, for a browser that runs on Xwayland.
+bool LinuxPlatform::watchStopKey(std::function<void()> onStopKey) {
+    return stopKey_->watch(std::move(onStopKey)) && !waylandSession_;
+}
 
 void LinuxPlatform::unwatchStopKey() { stopKey_->unwatch(); }
 

@@ -64,7 +64,7 @@ public:
     std::optional<std::string> textValue(const AXElement& element) override;
     void postKey(Key key) override;
     bool modifiersHeld() override;
-    void watchStopKey(std::function<void()> onStopKey) override;
+    bool watchStopKey(std::function<void()> onStopKey) override;
     void unwatchStopKey() override;
     std::optional<std::string> pasteboardString() override;
     void clearPasteboard() override;

@@ -19,6 +19,15 @@ bool onMainThread();
 // The shared workspace's frontmost application, as a process id. Main thread only.
 std::optional<pid_t> frontmostProcessID();
 
+// Whether VoiceOver is running (NSWorkspace isVoiceOverEnabled). Main thread only.
+bool voiceOverEnabled();
+
+// A user-initiated activity (NSProcessInfo beginActivityWithOptions:reason:), which keeps App
+// Nap off while held. Any thread; each one begun is ended exactly once.
+struct Activity;
+Activity* beginUserInitiatedActivity(std::string_view reason);
+void endActivity(Activity* activity);
+
 // The general pasteboard, main thread only (AppKit's pasteboard is not safe across threads).
 // Types are uniform type identifiers; text is UTF-8.
 

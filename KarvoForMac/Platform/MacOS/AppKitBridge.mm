@@ -26,6 +26,34 @@ std::optional<pid_t> frontmostProcessID() {
     }
 }
 
+bool voiceOverEnabled() {
+    @autoreleasepool {
+        return NSWorkspace.sharedWorkspace.isVoiceOverEnabled;
+    }
+}
+
+struct Activity {
+    id<NSObject> token;
+};
+
+Activity* beginUserInitiatedActivity(std::string_view reason) {
+    @autoreleasepool {
+        // Not the idle-sleep-allowing variant: a long run left alone must not sleep midway.
+        return new Activity{[NSProcessInfo.processInfo beginActivityWithOptions:NSActivityUserInitiated
+                                                                         reason:toNSString(reason)]};
+    }
+}
+
+void endActivity(Activity* activity) {
+    if (activity == nullptr) {
+        return;
+    }
+    @autoreleasepool {
+        [NSProcessInfo.processInfo endActivity:activity->token];
+    }
+    delete activity;
+}
+
 std::optional<std::string> pasteboardString(std::string_view type) {
     @autoreleasepool {
         NSString* typeName = toNSString(type);

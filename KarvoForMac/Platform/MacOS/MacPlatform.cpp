@@ -7,10 +7,12 @@
 
 #include <ApplicationServices/ApplicationServices.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace karvo {
@@ -34,6 +36,39 @@ KeyCode keyCodeFor(Key key, const ShortcutKeys::Codes& shortcuts) {
         break;
     }
     return {51, 0};
+}
+
+// The left Command key: pressed and released around a shortcut as a key of its own, so that
+// the browser's idea of the held modifiers ends where ours does.
+constexpr CGKeyCode commandKey = 55;
+
+// What an application's "AXEnhancedUserInterface" was before a run switched it on.
+enum class EnhancedBefore {
+    off,        // false, or never set (the application's default)
+    on,         // stays on
+    unreadable, // the read failed: whatever it was is left alone
+};
+
+EnhancedBefore readEnhancedBefore(AXUIElementRef app) {
+    CFRef<CFTypeRef> value;
+    const AXError error = AXUIElementCopyAttributeValue(app, CFSTR("AXEnhancedUserInterface"), value.out());
+    if (error == kAXErrorNoValue || error == kAXErrorAttributeUnsupported ||
+        (error == kAXErrorSuccess && !value)) {
+        return EnhancedBefore::off;
+    }
+    if (error != kAXErrorSuccess || CFGetTypeID(value.get()) != CFBooleanGetTypeID()) {
+        return EnhancedBefore::unreadable;
+    }
+    return CFBooleanGetValue(static_cast<CFBooleanRef>(value.get())) ? EnhancedBefore::on
+                                                                     : EnhancedBefore::off;
+}
+
+// Writes false only where false was there before, and never under VoiceOver: a browser told
+// false switches its accessibility off, and VoiceOver with it.
+void putEnhancedBack(AXUIElementRef app, EnhancedBefore before, bool voiceOver) {
+    if (before == EnhancedBefore::off && !voiceOver) {
+        AXUIElementSetAttributeValue(app, CFSTR("AXEnhancedUserInterface"), kCFBooleanFalse);
+    }
 }
 
 // A hung application costs at most this per accessibility call (the default is about 6 s),
@@ -117,6 +152,9 @@ std::optional<std::string> stringAttribute(AXUIElementRef element, CFStringRef a
 class MacPlatform final : public Platform {
 public:
     MacPlatform() : systemWide_(CFRef<AXUIElementRef>::adopt(AXUIElementCreateSystemWide())) {}
+    ~MacPlatform() override { holdRunActivity(false); }
+    MacPlatform(const MacPlatform&) = delete;
+    MacPlatform& operator=(const MacPlatform&) = delete;
 
     TrustAnswer checkTrust(bool prompt) override {
         const void* keys[] = {kAXTrustedCheckOptionPrompt};
@@ -132,6 +170,13 @@ public:
             const Refusal refusal = refusedBefore_ ? Refusal::trustNotRecognised : Refusal::notTrusted;
             refusedBefore_ = true;
             return {false, refusal};
+        }
+        // Trusted to read is not yet allowed to post: without it every key is dropped silently.
+        if (!CGPreflightPostEventAccess()) {
+            if (prompt) {
+                CGRequestPostEventAccess();
+            }
+            return {false, Refusal::noPostEventAccess};
         }
         // Called on the main thread before every run: the moment to read what may have changed
         // since the last one.
@@ -194,24 +239,22 @@ public:
             // would read back ours.
             std::lock_guard guard(enhancedMutex_);
             if (!enhancedBefore_.contains(pid)) {
-                const auto before =
-                    copyAttribute(element, CFSTR("AXEnhancedUserInterface"), CFBooleanGetTypeID());
-                enhancedBefore_[pid] = before && CFBooleanGetValue(static_cast<CFBooleanRef>(before.get()));
+                enhancedBefore_[pid] = readEnhancedBefore(element);
             }
         }
         AXUIElementSetAttributeValue(element, CFSTR("AXEnhancedUserInterface"), kCFBooleanTrue);
     }
 
-    // Left on, the attribute breaks window moving and resizing by window managers and changes
-    // some browsers' animations. An application that had it on keeps it; one whose value was
-    // absent or could not be read gets it off, as applications start.
+    // Left on, the attribute breaks window moving and resizing by window managers and slows
+    // the browser. An application that had it on keeps it; one that had it off (or never set)
+    // gets it off again; one whose value could not be read is left as it is.
     void restoreEnhancedAccessibility(const AXElement& app) override {
         auto* element = unwrap(app);
         pid_t pid = 0;
         if (element == nullptr || AXUIElementGetPid(element, &pid) != kAXErrorSuccess) {
             return;
         }
-        bool before = false;
+        EnhancedBefore before = EnhancedBefore::unreadable;
         {
             std::lock_guard guard(enhancedMutex_);
             const auto it = enhancedBefore_.find(pid);
@@ -221,8 +264,21 @@ public:
             before = it->second;
             enhancedBefore_.erase(it);
         }
-        if (!before) {
-            AXUIElementSetAttributeValue(element, CFSTR("AXEnhancedUserInterface"), kCFBooleanFalse);
+        putEnhancedBack(element, before, voiceOverRunning());
+    }
+
+    void restoreAllEnhancedAccessibility() override {
+        std::map<pid_t, EnhancedBefore> changed;
+        {
+            std::lock_guard guard(enhancedMutex_);
+            changed.swap(enhancedBefore_);
+        }
+        const bool voiceOver = voiceOverRunning();
+        for (const auto& [pid, before] : changed) {
+            auto app = applicationElement(CFRef<AXUIElementRef>::adopt(AXUIElementCreateApplication(pid)));
+            if (app) {
+                putEnhancedBack(app.get(), before, voiceOver);
+            }
         }
     }
 
@@ -234,9 +290,21 @@ public:
     // presses: a held Command or Shift does not reach them, so nothing needs waiting for.
     bool modifiersHeld() override { return false; }
 
-    void watchStopKey(std::function<void()> onStopKey) override { stopKeyTap_.start(std::move(onStopKey)); }
+    bool watchStopKey(std::function<void()> onStopKey) override {
+        return stopKeyTap_.start(std::move(onStopKey)) == StopKeyTap::Hearing::keys;
+    }
 
     void unwatchStopKey() override { stopKeyTap_.stop(); }
+
+    // A run drives another application while ours is covered: App Nap would slow its pauses
+    // and its hops to the main thread.
+    void holdRunActivity(bool held) override {
+        if (held && activity_ == nullptr) {
+            activity_ = appkit::beginUserInitiatedActivity("กำลังกรอกคะแนน");
+        } else if (!held && activity_ != nullptr) {
+            appkit::endActivity(std::exchange(activity_, nullptr));
+        }
+    }
 
     std::optional<AXElement> focusedElement(const AXElement& app) override {
         return elementAttribute(unwrap(app), CFSTR("AXFocusedUIElement"));
@@ -308,13 +376,25 @@ public:
         if (!source) {
             return;
         }
-        for (const bool keyDown : {true, false}) {
-            auto event = CFRef<CGEventRef>::adopt(CGEventCreateKeyboardEvent(source.get(), code, keyDown));
-            if (!event) {
-                continue;
+        if (flags == 0) {
+            for (const bool keyDown : {true, false}) {
+                if (auto event = keyEvent(source.get(), code, keyDown, 0)) {
+                    CGEventPost(kCGHIDEventTap, event.get());
+                }
             }
-            // Set on the up event too, or a Command shortcut can read as a bare key on release.
-            CGEventSetFlags(event.get(), flags);
+            return;
+        }
+        // Command down, the letter down and up, Command up. Made before any is posted: a
+        // shortcut missing its Command release would leave the browser taking Command as held.
+        CFRef<CGEventRef> events[] = {
+            modifierEvent(source.get(), commandKey, true, flags), keyEvent(source.get(), code, true, flags),
+            keyEvent(source.get(), code, false, flags), modifierEvent(source.get(), commandKey, false, 0)};
+        for (const auto& event : events) {
+            if (!event) {
+                return;
+            }
+        }
+        for (const auto& event : events) {
             CGEventPost(kCGHIDEventTap, event.get());
         }
     }
@@ -390,6 +470,34 @@ public:
     }
 
 private:
+    // Set on the up event too, or a Command shortcut can read as a bare key on release.
+    static CFRef<CGEventRef> keyEvent(CGEventSourceRef source, CGKeyCode code, bool keyDown,
+                                      CGEventFlags flags) {
+        auto event = CFRef<CGEventRef>::adopt(CGEventCreateKeyboardEvent(source, code, keyDown));
+        if (event) {
+            CGEventSetFlags(event.get(), flags);
+        }
+        return event;
+    }
+
+    // A modifier key goes as a flags-changed event carrying the flags after it.
+    static CFRef<CGEventRef> modifierEvent(CGEventSourceRef source, CGKeyCode code, bool keyDown,
+                                           CGEventFlags flags) {
+        auto event = keyEvent(source, code, keyDown, flags);
+        if (event) {
+            CGEventSetType(event.get(), kCGEventFlagsChanged);
+        }
+        return event;
+    }
+
+    // VoiceOver is read on the main thread; a run's worker takes the reading made before it.
+    bool voiceOverRunning() {
+        if (appkit::onMainThread()) {
+            voiceOverAtRun_ = appkit::voiceOverEnabled();
+        }
+        return voiceOverAtRun_;
+    }
+
     // A failed write still cleared the pasteboard first: what is on it now is ours either way.
     void noteOwnWrite(std::optional<long> changeCount) {
         ownChangeCount_ = changeCount ? *changeCount : appkit::pasteboardChangeCount();
@@ -405,6 +513,7 @@ private:
             return;
         }
         shortcutKeys_.refresh();
+        voiceOverRunning();
         // WORKAROUND: the first keyboard event of a process reads the keyboard layout, which
         // recent macOS asserts on the main thread; the run's keys are made on its worker.
         auto warmUp = CFRef<CGEventRef>::adopt(CGEventCreateKeyboardEvent(nullptr, 0, true));
@@ -415,7 +524,9 @@ private:
     StopKeyTap stopKeyTap_;
     bool refusedBefore_ = false; // main thread
     std::mutex enhancedMutex_;
-    std::map<pid_t, bool> enhancedBefore_; // per process while a run has it switched on
+    std::map<pid_t, EnhancedBefore> enhancedBefore_; // per process while a run has it switched on
+    std::atomic<bool> voiceOverAtRun_{false};
+    appkit::Activity* activity_ = nullptr; // main thread
     std::optional<long> ownChangeCount_;   // main thread; after this process's last write
 };
 

@@ -2,6 +2,8 @@
 
 #include "CFRef.h"
 
+#include <Carbon/Carbon.h>
+
 namespace karvo {
 namespace {
 
@@ -11,18 +13,34 @@ constexpr CFTimeInterval pollSeconds = 0.25;
 
 } // namespace
 
-void StopKeyTap::start(std::function<void()> onStopKey) {
+StopKeyTap::Hearing StopKeyTap::start(std::function<void()> onStopKey) {
     stop();
+    // Asked before a tap is tried: the request shows the system's prompt once, and a tap made
+    // without the permission would only be NULL.
+    if (!CGPreflightListenEventAccess()) {
+        CGRequestListenEventAccess();
+        return Hearing::noListenAccess;
+    }
     onStopKey_ = std::move(onStopKey);
     {
         std::lock_guard guard(mutex_);
         started_ = false;
         stopping_ = false;
+        listening_ = false;
     }
     thread_ = std::thread([this] { serve(); });
     // Listening from the moment start returns: an Esc pressed right after counts.
-    std::unique_lock guard(mutex_);
-    ready_.wait(guard, [this] { return started_; });
+    bool listening = false;
+    {
+        std::unique_lock guard(mutex_);
+        ready_.wait(guard, [this] { return started_; });
+        listening = listening_;
+    }
+    if (!listening) {
+        stop();
+        return Hearing::noTap;
+    }
+    return IsSecureEventInputEnabled() ? Hearing::secureInput : Hearing::keys;
 }
 
 void StopKeyTap::stop() {
@@ -41,6 +59,18 @@ void StopKeyTap::stop() {
 }
 
 void StopKeyTap::serve() {
+    try {
+        listen();
+    } catch (...) {
+        // Nothing may leave a thread; start must still hear back.
+        std::lock_guard guard(mutex_);
+        started_ = true;
+        runLoop_ = nullptr;
+        ready_.notify_all();
+    }
+}
+
+void StopKeyTap::listen() {
     auto tap = CFRef<CFMachPortRef>::adopt(
         CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
                          CGEventMaskBit(kCGEventKeyDown), &received, this));
@@ -52,6 +82,7 @@ void StopKeyTap::serve() {
     {
         std::lock_guard guard(mutex_);
         started_ = true;
+        listening_ = static_cast<bool>(source);
         if (source) {
             tap_ = tap.get();
             runLoop_ = CFRunLoopGetCurrent();
@@ -80,16 +111,21 @@ void StopKeyTap::serve() {
 }
 
 CGEventRef StopKeyTap::received(CGEventTapProxy, CGEventType type, CGEventRef event, void* self) {
-    auto* tap = static_cast<StopKeyTap*>(self);
-    if (type == kCGEventTapDisabledByTimeout || type == kCGEventTapDisabledByUserInput) {
-        // The system switches a tap off after a slow callback or on secure input; ours only
-        // listens, so take it up again.
-        CGEventTapEnable(tap->tap_, true);
-        return event;
-    }
-    if (type == kCGEventKeyDown && CGEventGetIntegerValueField(event, kCGKeyboardEventKeycode) == escapeKey &&
-        tap->onStopKey_) {
-        tap->onStopKey_();
+    // Called from CoreGraphics, which knows nothing of C++ exceptions.
+    try {
+        auto* tap = static_cast<StopKeyTap*>(self);
+        if (type == kCGEventTapDisabledByTimeout || type == kCGEventTapDisabledByUserInput) {
+            // The system switches a tap off after a slow callback or on secure input; ours only
+            // listens, so take it up again.
+            CGEventTapEnable(tap->tap_, true);
+            return event;
+        }
+        if (type == kCGEventKeyDown &&
+            CGEventGetIntegerValueField(event, kCGKeyboardEventKeycode) == escapeKey && tap->onStopKey_) {
+            tap->onStopKey_();
+        }
+    } catch (...) {
+        // A stop that could not be handed on is lost; the stop button remains.
     }
     return event;
 }

@@ -24,7 +24,7 @@ public:
     std::optional<std::string> textValue(const AXElement&) override { return std::nullopt; }
     void postKey(Key) override {}
     bool modifiersHeld() override { return false; }
-    void watchStopKey(std::function<void()>) override {}
+    bool watchStopKey(std::function<void()>) override { return false; }
     void unwatchStopKey() override {}
     std::optional<std::string> pasteboardString() override { return std::nullopt; }
     void clearPasteboard() override {}

@@ -2,6 +2,7 @@
 
 #include "AppKitBridge.h"
 #include "StandInObjects.h"
+#include "StandInSystem.h"
 
 #include <algorithm>
 #include <chrono>
@@ -128,10 +129,12 @@ struct Desktop {
     std::vector<karvo::standin::KeyEvent> events;
     bool failSources = false;
     int failEvents = 0;
+    int failEventsAfter = 0;
     std::vector<BoardItem> pasteboard;
     long changeCount = 0;
     std::vector<std::string> pasteboardLog;
     std::vector<std::thread::id> frontmostThreads;
+    bool commandDown = false; // as the frontmost application knows it from flagsChanged events
 };
 
 Desktop& desktop() {
@@ -229,6 +232,10 @@ char16_t shortcutCharacter(CGKeyCode code, CGEventFlags flags) {
 
 // Tap events go to the run loop that holds the tap's source.
 void queueForTaps(CGEventType type, CGKeyCode code) {
+    // Secure keyboard entry keeps every key from every tap.
+    if ((type == kCGEventKeyDown || type == kCGEventKeyUp) && secureInputOn()) {
+        return;
+    }
     for (StandInMachPort* port : desktop().taps) {
         if (port->retainCount <= 0 || !port->valid || !port->enabled ||
             (port->mask & CGEventMaskBit(type)) == 0) {
@@ -556,9 +563,10 @@ void failEventSources(bool fail) {
     desktop().failSources = fail;
 }
 
-void failKeyboardEvents(int count) {
+void failKeyboardEvents(int count, int after) {
     std::lock_guard guard(lock());
     desktop().failEvents = count;
+    desktop().failEventsAfter = after;
 }
 
 void setPasteboardText(std::string text) {
@@ -672,11 +680,19 @@ bool settle(int timeoutMs) {
 
 std::vector<std::string> finish() {
     std::lock_guard guard(lock());
+    if (desktop().commandDown) {
+        problem("Command pressed by a flagsChanged event was never released: the browser takes it as held");
+    }
+    finishSystem();
     desktop() = Desktop{};
     return finishObjects();
 }
 
 } // namespace karvo::standin
+
+namespace karvo::standin::detail {
+bool accessibilityTrusted() { return desktop().trusted; }
+} // namespace karvo::standin::detail
 
 // The accessibility calls.
 
@@ -839,6 +855,10 @@ AXError AXUIElementSetAttributeValue(AXUIElementRef ref, CFStringRef attributeRe
         if (flag == nullptr) {
             return kAXErrorIllegalArgument;
         }
+        // Chrome answers false by switching its accessibility off, VoiceOver's included.
+        if (!flag->value && voiceOverOn()) {
+            problem("AXEnhancedUserInterface set false on " + element->label + " while VoiceOver is on");
+        }
         element->enhanced = flag->value;
     }
     return kAXErrorSuccess;
@@ -865,7 +885,9 @@ CGEventRef CGEventCreateKeyboardEvent(CGEventSourceRef source, CGKeyCode key, bo
     } else if (!desktop().keyboardEventMadeOnMainThread) {
         problem("CGEventCreateKeyboardEvent: the first keyboard event was made off the main thread");
     }
-    if (desktop().failEvents > 0) {
+    if (desktop().failEventsAfter > 0) {
+        --desktop().failEventsAfter;
+    } else if (desktop().failEvents > 0) {
         --desktop().failEvents;
         return nullptr;
     }
@@ -880,6 +902,16 @@ CGEventRef CGEventCreateKeyboardEvent(CGEventSourceRef source, CGKeyCode key, bo
     event->code = key;
     event->keyDown = keyDown;
     return event;
+}
+
+void CGEventSetType(CGEventRef ref, CGEventType type) {
+    std::lock_guard guard(lock());
+    if (auto* event = liveAs<StandInEvent>(ref, "CGEventSetType")) {
+        event->flagsChanged = type == kCGEventFlagsChanged;
+        if (type == kCGEventKeyDown || type == kCGEventKeyUp) {
+            event->keyDown = type == kCGEventKeyDown;
+        }
+    }
 }
 
 void CGEventSetFlags(CGEventRef ref, CGEventFlags flags) {
@@ -902,7 +934,8 @@ void CGEventPost(CGEventTapLocation tap, CGEventRef ref) {
     if (event == nullptr) {
         return;
     }
-    if (!d.trusted) {
+    // Without post access the system drops synthetic events without a word.
+    if (!postAccessGranted(d.trusted)) {
         ++d.dropped;
         return;
     }
@@ -914,6 +947,14 @@ void CGEventPost(CGEventTapLocation tap, CGEventRef ref) {
     }
     // Only a private source's state table leaves out the keys the user holds.
     const CGEventFlags arrived = event->flags | (state == kCGEventSourceStatePrivate ? 0 : d.held);
+    if (event->flagsChanged) {
+        d.events.push_back({event->code, event->keyDown, event->flags, tap, state, arrived, {}, true});
+        // The Command keys (left 55, right 54): the application's idea of whether it is held.
+        if (event->code == 55 || event->code == 54) {
+            d.commandDown = (arrived & kCGEventFlagMaskCommand) != 0;
+        }
+        return;
+    }
     d.events.push_back({event->code, event->keyDown, event->flags, tap, state, arrived,
                         utf8(shortcutCharacter(event->code, arrived))});
     if (tap == kCGHIDEventTap || tap == kCGSessionEventTap) {
@@ -928,8 +969,13 @@ CFMachPortRef CGEventTapCreate(CGEventTapLocation location, CGEventTapPlacement 
     std::lock_guard guard(lock());
     auto& d = desktop();
     d.tapsCreated.push_back({location, placement, options, eventsOfInterest});
-    // Without the accessibility permission no tap may listen to keys; the HID location is root's.
-    if (!d.trusted || callback == nullptr || location == kCGHIDEventTap) {
+    // A listen-only tap on keys needs Input Monitoring; a tap that may change events needs the
+    // permission to post them. The HID location is root's.
+    const CGEventMask keys = CGEventMaskBit(kCGEventKeyDown) | CGEventMaskBit(kCGEventKeyUp);
+    const bool allowed = options == kCGEventTapOptionListenOnly
+                             ? (eventsOfInterest & keys) == 0 || listenAccessGranted()
+                             : postAccessGranted(d.trusted);
+    if (!allowed || eventTapsFail() || callback == nullptr || location == kCGHIDEventTap) {
         return nullptr;
     }
     auto* port = create<StandInMachPort>("event tap");

@@ -106,6 +106,8 @@ struct KeyEvent {
     // the key types for a shortcut in the layout then in use.
     CGEventFlags arrivedFlags = 0;
     std::string character;
+    // A modifier key's event (kCGEventFlagsChanged); keyDown then says whether it went down.
+    bool flagsChanged = false;
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 // Events delivered; while untrusted, posted events are dropped and not listed.
@@ -114,8 +116,8 @@ int droppedEvents();
 // Command shortcuts the frontmost application acted on, as "⌘" and the character ("⌘Q" quits).
 std::vector<std::string> shortcutsTaken();
 void failEventSources(bool fail);
-// The next `count` keyboard events cannot be created.
-void failKeyboardEvents(int count);
+// The next `count` keyboard events cannot be created, after `after` that can.
+void failKeyboardEvents(int count, int after = 0);
 
 // One pasteboard item: each of its types with its data (as the AppKit bridge gives it).
 using PasteboardItem = std::vector<std::pair<std::string, std::string>>;
@@ -151,6 +153,32 @@ int tapsListening();
 void pressKey(CGKeyCode code);
 // The system disables every tap (as after a slow callback) and tells it so.
 void timeOutTaps();
+
+// Privacy permissions and what else the system decides (StandInSystem.cpp).
+// Input Monitoring: without it a listen-only key tap is NULL (and the system asks, once).
+void setListenEventAccess(bool granted);
+// Whether posted events are let through; none (the default) follows the accessibility trust,
+// as the one Accessibility switch grants both, but the two are asked and answered apart.
+void setPostEventAccess(std::optional<bool> granted);
+struct AccessRequests {
+    int listen = 0; // CGRequestListenEventAccess calls
+    int listenPrompts = 0;
+    int post = 0; // CGRequestPostEventAccess calls
+    int postPrompts = 0;
+};
+AccessRequests accessRequests();
+// Secure keyboard entry held by some process: taps are made, but hear no key.
+void setSecureEventInput(bool on);
+// CGEventTapCreate gives NULL for a reason of its own.
+void failEventTaps(bool fail);
+// VoiceOver running: a browser told "AXEnhancedUserInterface" false switches its accessibility
+// off under it, which the stand-in reports as a problem.
+void setVoiceOver(bool on);
+// Our application covered or hidden: without a user-initiated activity, App Nap coalesces its
+// timers (and lowers its priority).
+void setApplicationHidden(bool hidden);
+bool timersCoalesced();
+std::vector<std::string> activitiesHeld(); // their reasons
 
 // Waits, up to the timeout, until the code under test holds no reference any more (a worker
 // thread may still be letting go of its elements after its run has finished).

@@ -54,6 +54,7 @@ struct StandInEvent final : StandInObject {
     CGKeyCode code = 0;
     bool keyDown = false;
     CGEventFlags flags = 0;
+    bool flagsChanged = false; // typed kCGEventFlagsChanged by CGEventSetType
 };
 // A keyboard layout input source; its layout data belongs to it.
 struct StandInInputSource final : StandInObject {

@@ -77,6 +77,8 @@ enum : CGEventFlags {
 #define CGEventMaskBit(eventType) ((CGEventMask)1 << (eventType))
 
 CGEventSourceRef CGEventSourceCreate(CGEventSourceStateID state);
+// A keyboard event of a modifier key is made as a key event and given this type.
+void CGEventSetType(CGEventRef event, CGEventType type);
 CGEventRef CGEventCreateKeyboardEvent(CGEventSourceRef source, CGKeyCode key, bool keyDown);
 void CGEventSetFlags(CGEventRef event, CGEventFlags flags);
 std::int64_t CGEventGetIntegerValueField(CGEventRef event, CGEventField field);
@@ -85,4 +87,11 @@ void CGEventPost(CGEventTapLocation tap, CGEventRef event);
 CFMachPortRef CGEventTapCreate(CGEventTapLocation tap, CGEventTapPlacement place, CGEventTapOptions options,
                                CGEventMask eventsOfInterest, CGEventTapCallBack callback, void* userInfo);
 void CGEventTapEnable(CFMachPortRef tap, bool enable);
+
+// The privacy permissions behind event taps and posted events (macOS 10.15 and later): the
+// preflight calls only answer; the request calls ask the user once, then only answer.
+bool CGPreflightListenEventAccess(void);
+bool CGRequestListenEventAccess(void);
+bool CGPreflightPostEventAccess(void);
+bool CGRequestPostEventAccess(void);
 }

@@ -37,6 +37,10 @@ void* TISGetInputSourceProperty(TISInputSourceRef source, CFStringRef propertyKe
 
 UInt8 LMGetKbdType(void);
 
+// Whether any process has secure keyboard entry on (a password field, a terminal's option):
+// no event tap receives key events meanwhile.
+Boolean IsSecureEventInputEnabled(void);
+
 OSStatus UCKeyTranslate(const UCKeyboardLayout* keyLayoutPtr, std::uint16_t virtualKeyCode,
                         std::uint16_t keyAction, std::uint32_t modifierKeyState, std::uint32_t keyboardType,
                         OptionBits keyTranslateOptions, std::uint32_t* deadKeyState,

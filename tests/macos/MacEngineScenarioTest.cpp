@@ -559,11 +559,16 @@ TEST_F(MacEngineScenarioTest, QuitMidRunPutsTheBrowsersEnhancedUserInterfaceBack
             if (before == Before::unreadable)
                 standin::failAttribute(page.app, "AXEnhancedUserInterface", kAXErrorCannotComplete, 1);
             standin::setFocus(page.app, page.input(3, 1));
-            // The run waits in its pauses, once the setting is on, until the application has quit.
+            // The run waits in its pauses, once the setting is on, until the application quits
+            // (which stops it first, then waits for its worker).
             std::atomic<bool> quit{false};
             pauses.whilePausing([&] {
                 for (int i = 0; i < 10000 && !quit.load() && standin::enhancedUserInterface(page.app); ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+            QObject::connect(engine.get(), &AutofillManager::isRunningChanged, [&](bool running) {
+                if (!running)
+                    quit = true;
             });
             engine->startAutofill("1", PageMode::automatic, false);
             ASSERT_TRUE(waitFor([&] { return standin::enhancedUserInterface(page.app); }));
@@ -577,8 +582,6 @@ TEST_F(MacEngineScenarioTest, QuitMidRunPutsTheBrowsersEnhancedUserInterfaceBack
             const auto writes = standin::attributeWrites();
             EXPECT_EQ(writes.size() - writesBefore, expected == false ? 1u : 0u);
 
-            quit = true;
-            waitFor([] { return false; }, 100); // the retired run goes on to its end
             pauses.whilePausing({});
             EXPECT_EQ(standin::enhancedUserInterfaceValue(page.app), expected)
                 << "the retired run wrote nothing";
@@ -613,6 +616,12 @@ TEST_F(MacEngineScenarioTest, NoAppNapWhileARunIsActive) {
             for (int i = 0; i < 10000 && !go.load(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
+        // Quitting waits for the run's worker: its pause ends as the run stops.
+        QObject::connect(engine.get(), &AutofillManager::isRunningChanged,
+                         [&go, quitting = end == End::quit](bool running) {
+                             if (!running && quitting)
+                                 go = true;
+                         });
         const int done = finished;
         engine->startAutofill("1", PageMode::sequential, false);
         EXPECT_THAT(standin::activitiesHeld(), ElementsAre("กำลังกรอกคะแนน"));
@@ -623,7 +632,6 @@ TEST_F(MacEngineScenarioTest, NoAppNapWhileARunIsActive) {
         EXPECT_EQ(standin::timersCoalesced(), end != End::finish);
         go = true;
         if (end == End::quit) {
-            waitFor([] { return false; }, 50); // the retired run goes on to its end
             engine = std::make_unique<AutofillManager>(pauses);
             engine->setStartDelaySeconds(0);
             QObject::connect(engine.get(), &AutofillManager::runFinished, [this] { ++finished; });

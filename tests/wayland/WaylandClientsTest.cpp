@@ -19,6 +19,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using karvo::wayland_test::ChildProcess;
+
+// The window the keys go to: a Qt application, not ours to check; a sanitized test run
+// points KARVO_TYPING_TARGET at an uninstrumented build of it.
+std::string typingTarget() {
+    const char* chosen = std::getenv("KARVO_TYPING_TARGET");
+    return chosen && *chosen ? chosen : KARVO_TYPING_TARGET;
+}
 using karvo::wayland_test::runProgram;
 
 const std::string secretHint = "x-kde-passwordManagerHint";
@@ -90,7 +97,7 @@ TEST_F(WaylandSession, KeysAndPastesReachAWaylandWindow) {
     ASSERT_TRUE(clipboard);
     EXPECT_FALSE(keyboard->modifiersHeld());
 
-    ChildProcess window({KARVO_TYPING_TARGET, "hello", "world"});
+    ChildProcess window({typingTarget(), "hello", "world"});
     ASSERT_TRUE(window.awaitLine("focus 0", 20s)) << "the window never took the keyboard";
 
     keyboard->press(Key::deleteBackward);
@@ -303,7 +310,7 @@ TEST_F(WaylandSession, Figures) {
         return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     };
     // Keys to a window that has the keyboard: Tab moves between its two fields.
-    ChildProcess window({KARVO_TYPING_TARGET, "", ""});
+    ChildProcess window({typingTarget(), "", ""});
     ASSERT_TRUE(window.awaitLine("focus 0", 20s));
     std::vector<double> presses;
     for (int i = 0; i < 100; ++i)

@@ -6,6 +6,7 @@
 #include "MainThreadHandOff.h"
 #include "RunGate.h"
 #include "RunTicket.h"
+#include "UserClipboard.h"
 
 #include <KarvoCore/FillPlan.h>
 
@@ -18,7 +19,7 @@ namespace karvo {
 
 AutofillManager::AutofillManager(Platform& platform, QObject* parent)
     : QObject(parent), platform_(platform), handOff_(std::make_shared<MainThreadHandOff>(this)),
-      gate_(std::make_shared<RunGate>()) {
+      gate_(std::make_shared<RunGate>()), userClipboard_(std::make_shared<UserClipboard>()) {
     gate_->setDelayPerField(microsecondsFromSeconds(fieldDelaySeconds_));
     countdownTimer_.setInterval(1000);
     connect(&countdownTimer_, &QTimer::timeout, this, &AutofillManager::countdownTick);
@@ -74,15 +75,16 @@ void AutofillManager::startAutofill(Rows rows, PageMode mode, bool clear) {
         return;
     }
 
-    gate_->saveClipboard(platform_);
+    userClipboard_->save(platform_);
     emit clipboardHeldChanged(true);
     const std::uint64_t run = gate_->begin();
     setIsRunning(true);
     platform_.holdRunActivity(true);
     watchStopKey(run);
     startCountdown();
-    launch(new FillRun(RunTicket(platform_, gate_, handOff_, this, run, wakeWorkers_.get_token()),
-                       std::move(rows), mode, clear, microsecondsFromSeconds(startDelaySeconds_)));
+    launch(new FillRun(
+        RunTicket(platform_, gate_, userClipboard_, handOff_, this, run, wakeWorkers_.get_token()),
+        std::move(rows), mode, clear, microsecondsFromSeconds(startDelaySeconds_)));
 }
 
 void AutofillManager::launch(FillRun* worker) {
@@ -135,9 +137,9 @@ void AutofillManager::stop() {
 void AutofillManager::shutdown() {
     const bool wasRunning = isRunning_;
     gate_->stop();
-    if (gate_->clipboardOwed()) {
+    if (userClipboard_->owed()) {
         gate_->retire();
-        gate_->restoreClipboard(platform_);
+        userClipboard_->restore(platform_);
         emit clipboardHeldChanged(false);
     }
     if (wasRunning) {
@@ -193,7 +195,7 @@ void AutofillManager::applyProgress(int done, int total) {
 }
 
 void AutofillManager::finishRun(const std::optional<QString>& failure, bool clear, int unreadableValues) {
-    gate_->restoreClipboard(platform_);
+    userClipboard_->restore(platform_);
     emit clipboardHeldChanged(false);
     if (failure)
         setStatus(StatusKind::failed, *failure);

@@ -20,6 +20,7 @@ namespace karvo {
 class FillRun;
 class MainThreadHandOff;
 class RunGate;
+class UserClipboard;
 
 // The fill engine: runs at most one fill run at a time and publishes its state for the
 // window. Each run is a worker on a thread the engine owns. Published state changes on the
@@ -122,6 +123,7 @@ private:
     Platform& platform_;
     std::shared_ptr<MainThreadHandOff> handOff_;
     std::shared_ptr<RunGate> gate_;
+    std::shared_ptr<UserClipboard> userClipboard_;
     std::stop_source wakeWorkers_;
     QTimer countdownTimer_;
 

@@ -91,7 +91,7 @@ std::optional<std::string> CurrentRunDesktop::pasteboardString() {
 
 void CurrentRunDesktop::clearPasteboard() {
     onMainThread([&] {
-        gate_->beforeClipboardChanged(inner());
+        userClipboard_->beforeChange(inner());
         inner().clearPasteboard();
     });
 }
@@ -99,9 +99,9 @@ void CurrentRunDesktop::clearPasteboard() {
 // One hop: the check for a copy the teacher made and the write cannot be split by a stop.
 void CurrentRunDesktop::writePasteboardString(const std::string& text, PasteboardContent kind) {
     onMainThread([&] {
-        gate_->beforeClipboardChanged(inner());
+        userClipboard_->beforeChange(inner());
         inner().writePasteboardString(text, kind);
-        gate_->noteClipboardWritten();
+        userClipboard_->noteWritten();
     });
 }
 

@@ -3,6 +3,7 @@
 #include "ForwardingPlatform.h"
 #include "MainThreadHandOff.h"
 #include "RunGate.h"
+#include "UserClipboard.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,9 +19,10 @@ class CurrentRunDesktop final : public ForwardingPlatform {
 public:
     // `wake` ends the run's pauses early: the engine is going and waits for the worker.
     CurrentRunDesktop(Platform& desktop, std::shared_ptr<RunGate> gate,
+                      std::shared_ptr<UserClipboard> userClipboard,
                       std::shared_ptr<MainThreadHandOff> handOff, std::uint64_t run, std::stop_token wake)
-        : ForwardingPlatform(desktop), gate_(std::move(gate)), handOff_(std::move(handOff)), run_(run),
-          wake_(std::move(wake)) {}
+        : ForwardingPlatform(desktop), gate_(std::move(gate)), userClipboard_(std::move(userClipboard)),
+          handOff_(std::move(handOff)), run_(run), wake_(std::move(wake)) {}
 
     bool isCurrent() const { return gate_->isCurrent(run_); }
 
@@ -60,6 +62,7 @@ private:
     void onMainThread(const std::function<void()>& call);
 
     std::shared_ptr<RunGate> gate_;
+    std::shared_ptr<UserClipboard> userClipboard_; // main thread only
     std::shared_ptr<MainThreadHandOff> handOff_;
     std::uint64_t run_;
     std::stop_token wake_;

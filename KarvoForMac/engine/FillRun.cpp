@@ -52,23 +52,36 @@ std::optional<QString> FillRun::drive(int& unreadable) {
         ticket_.mainThreadCall()([&] { app = ticket_.desktop().frontmostApplication(); });
     ValueReadBack readBack(ticket_.desktop(), app);
 
-    const auto outcome = [&]() -> std::optional<QString> {
-        const auto fillSequential = [&] {
-            return SequentialFillDriver(ticket_, guard, readBack).fill(rows_, clear_);
-        };
-        if (mode_ == PageMode::sequential)
-            return fillSequential();
-        if (!page)
-            return mode_ == PageMode::scoreTable ? std::optional(messages::noScoreCell()) : fillSequential();
-        if (const auto cell = page->focusedCell())
-            return ScoreTableFillDriver(ticket_, *page, guard, readBack)
-                .fill(rows_, cell->first, cell->second, clear_);
-        if (mode_ == PageMode::scoreTable || page->windowTable())
-            return messages::noScoreCell();
-        return fillSequential();
-    }();
+    const DriverChoice choice = chooseDriver(mode_, page);
+    std::optional<QString> outcome;
+    switch (choice.driver) {
+    case DriverChoice::Driver::sequential:
+        outcome = SequentialFillDriver(ticket_, guard, readBack).fill(rows_, clear_);
+        break;
+    case DriverChoice::Driver::scoreTable:
+        outcome = ScoreTableFillDriver(ticket_, *page, guard, readBack)
+                      .fill(rows_, choice.cell->first, choice.cell->second, clear_);
+        break;
+    case DriverChoice::Driver::none:
+        outcome = messages::noScoreCell();
+        break;
+    }
     unreadable = readBack.unreadable();
     return outcome;
+}
+
+DriverChoice chooseDriver(PageMode mode, const std::optional<BrowserPage>& page) {
+    using Driver = DriverChoice::Driver;
+    if (mode == PageMode::sequential)
+        return {Driver::sequential, {}};
+    if (!page)
+        return {mode == PageMode::scoreTable ? Driver::none : Driver::sequential, {}};
+    if (auto cell = page->focusedCell())
+        return {Driver::scoreTable, std::move(cell)};
+    // A score table without a focused score cell is not typed into blindly.
+    if (mode == PageMode::scoreTable || page->windowTable())
+        return {Driver::none, {}};
+    return {Driver::sequential, {}};
 }
 
 std::optional<QString> FillRun::valueRefused() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrowserPage.h"
 #include "PageMode.h"
 #include "RunTicket.h"
 
@@ -10,8 +11,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace karvo {
+
+// Which driver fills the page the run found (none when it was not read), or none: the page
+// wants a score cell and the focus is on none.
+struct DriverChoice {
+    enum class Driver { sequential, scoreTable, none };
+    Driver driver;
+    std::optional<std::pair<ScoreTable, SheetCell>> cell; // scoreTable: the focused cell
+};
+DriverChoice chooseDriver(PageMode mode, const std::optional<BrowserPage>& page);
 
 // The worker of one fill run, on a thread of its own: the start delay, the window the run
 // may type into, the choice of driver, the last pause, and the finish handed to the engine. Announces its end

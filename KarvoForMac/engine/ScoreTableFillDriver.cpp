@@ -2,6 +2,7 @@
 
 #include "FillMessages.h"
 #include "KeyPresser.h"
+#include "ValueEntry.h"
 
 namespace karvo {
 
@@ -79,26 +80,17 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
             return messages::targetNotFound(write.cell.column, copiedRow);
         }
         const std::string value(write.value);
-        const AXElement input = focus->input;
-        if (!keys.replace(value))
+        // Read back from the input found as the target (a value that went elsewhere shows), then
+        // the focus for the next target once the value shows (a page may move on by itself).
+        const ValueEntry entry = enterValue(run_, keys, readBack_, afterPaste, value, focus->input,
+                                            [&] { focus = page_.focusedScoreCell(); });
+        switch (entry.outcome) {
+        case ValueEntry::Outcome::holds:
+            break;
+        case ValueEntry::Outcome::keyRefused:
             return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
-        // Read from the input found as the target (a value that went elsewhere shows), then
-        // the focus for the next target and the guard for the next key, by the end of the pause. A value the
-        // browser inserts only after it is waited for, and the focus read once it shows (a page may move on
-        // by itself).
-        Pause pause(run_.desktop(), run_.delayPerField());
-        bool holds = false;
-        afterPaste.run(pause, [&] {
-            holds = readBack_.holds(value, input);
-            if (holds) {
-                focus = page_.focusedScoreCell();
-                keys.checkAhead();
-            }
-        });
-        if (!holds) {
-            if (const auto found = readBack_.awaitValue(value, input))
-                return messages::tableValueDiffers(write.cell.column, copiedRow, value, *found);
-            focus = page_.focusedScoreCell();
+        case ValueEntry::Outcome::differs:
+            return messages::tableValueDiffers(write.cell.column, copiedRow, value, entry.found);
         }
         run_.setProgress(valuesEntered + 1, total);
     }

@@ -3,6 +3,7 @@
 #include "FillMessages.h"
 #include "KeyPresser.h"
 #include "Pause.h"
+#include "ValueEntry.h"
 
 #include <string>
 #include <utility>
@@ -36,43 +37,28 @@ std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) 
     for (const FillStep& step : plan) {
         if (!run_.isRunning())
             return std::nullopt;
-        std::optional<std::string> written;
-        bool sent = false;
-        switch (step.kind) {
-        case FillStep::Kind::paste:
-            written = std::string(step.text);
-            sent = keys.replace(*written);
-            break;
-        case FillStep::Kind::clear:
-            written = std::string();
-            sent = keys.replace(*written);
-            break;
-        case FillStep::Kind::tab:
-            sent = keys.pressTab();
-            break;
-        }
-        if (!sent)
-            return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
-        // By the end of the pause: the value read back, and the guard's check for the next key.
-        Pause pause(run_.desktop(), run_.delayPerField());
-        if (!written) {
+        if (step.kind == FillStep::Kind::tab) {
+            if (!keys.pressTab())
+                return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
+            // By the end of the pause: the guard's check for the next key.
+            Pause pause(run_.desktop(), run_.delayPerField());
             afterTab.run(pause, [&] { keys.checkAhead(); });
-        } else {
-            ++valuesEntered;
-            // A value inserted after the pause is waited for.
-            bool holds = false;
-            afterValue.run(pause, [&] {
-                holds = readBack_.holds(*written);
-                if (holds)
-                    keys.checkAhead();
-            });
-            if (const auto found = holds ? std::nullopt : readBack_.awaitValue(*written)) {
-                const auto& [row, cell] = places[static_cast<std::size_t>(cellsDone)];
-                return messages::cellValueDiffers(row, cell, *written, *found);
-            }
-        }
-        if (step.kind == FillStep::Kind::tab)
             run_.setProgress(++cellsDone, cells);
+            continue;
+        }
+        const std::string value = step.kind == FillStep::Kind::paste ? std::string(step.text) : std::string();
+        const ValueEntry entry = enterValue(run_, keys, readBack_, afterValue, value);
+        switch (entry.outcome) {
+        case ValueEntry::Outcome::holds:
+            break;
+        case ValueEntry::Outcome::keyRefused:
+            return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
+        case ValueEntry::Outcome::differs: {
+            const auto& [row, cell] = places[static_cast<std::size_t>(cellsDone)];
+            return messages::cellValueDiffers(row, cell, value, entry.found);
+        }
+        }
+        ++valuesEntered;
     }
     return std::nullopt;
 }

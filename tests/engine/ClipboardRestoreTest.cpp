@@ -2,7 +2,7 @@
 // the run kept, and the run's own values never taken for the teacher's copy.
 #include "ClipboardMonitor.h"
 #include "EngineFixture.h"
-#include "RunGate.h"
+#include "UserClipboard.h"
 
 namespace karvo::test {
 namespace {
@@ -129,7 +129,7 @@ TEST_F(ClipboardRestore, ACopyAfterTheLastValueIsKept) {
 TEST_F(ClipboardRestore, TooLargeAClipboardKeepsItsText) {
     desktop(pages::form(2));
     focus("field1");
-    const std::string huge(RunGate::clipboardLimitBytes, 'x');
+    const std::string huge(UserClipboard::limitBytes, 'x');
     sim().setClipboard({ClipboardItem{{{Platform::textOnlyClipboardType, "90"}, {"image/png", huge}}}});
     run("7", PageMode::sequential);
     EXPECT_EQ(sim().pasteboard(), "90");

@@ -60,6 +60,9 @@ public:
         inner_.restoreClipboardContents(contents);
     }
     bool clipboardStillOurs() override { return inner_.clipboardStillOurs(); }
+    bool clipboardReadableAnyThread() override { return inner_.clipboardReadableAnyThread(); }
+    std::optional<std::uint64_t> clipboardGeneration() override { return inner_.clipboardGeneration(); }
+    bool clipboardConcealed() override { return inner_.clipboardConcealed(); }
     Refusal textRefusal(const std::string& text) override { return inner_.textRefusal(text); }
     void sleepMicroseconds(std::uint32_t microseconds) override { inner_.sleepMicroseconds(microseconds); }
     // sleepMicrosecondsUntilWoken is left to the base, so a wrapper's own pauses are kept.

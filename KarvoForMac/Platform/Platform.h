@@ -180,6 +180,16 @@ public:
     // Whether the pasteboard still holds what this process wrote last: false once someone
     // else (the teacher) has copied since. A backend that cannot tell says true.
     virtual bool clipboardStillOurs() { return true; }
+    // Whether pasteboardString, clipboardContents, clipboardStillOurs and clipboardGeneration
+    // may be called from any thread, each bounded in time by the backend. The engine then reads the teacher's
+    // clipboard on a run's own thread, and an owner slow to give its data holds up no window.
+    virtual bool clipboardReadableAnyThread() { return false; }
+    // A number that changes whenever what the clipboard holds changes (our own writes
+    // included); none when this backend cannot tell. Cheap: no data is read.
+    virtual std::optional<std::uint64_t> clipboardGeneration() { return std::nullopt; }
+    // Whether what the clipboard holds is marked as not to be shown (a password manager's
+    // copy); false when it cannot be told.
+    virtual bool clipboardConcealed() { return false; }
 
     // Whether a value can be entered at all: none, or why not. A desktop that types values
     // instead of pasting them types only some; the engine asks for every value before a run

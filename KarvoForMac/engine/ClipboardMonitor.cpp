@@ -11,6 +11,15 @@ ClipboardMonitor::ClipboardMonitor(Platform& platform, QObject* parent)
 void ClipboardMonitor::checkClipboard() {
     if (heldByRun_)
         return;
+    // The text is read only when the clipboard changed since the last look (where the desktop
+    // numbers its changes): an idle clipboard of megabytes costs nothing twice a second.
+    const auto generation = platform_.clipboardGeneration();
+    if (generation && generation == lastGeneration_)
+        return;
+    lastGeneration_ = generation;
+    // A password manager's copy is never shown.
+    if (platform_.clipboardConcealed())
+        return;
     const auto text = platform_.pasteboardString();
     if (!text || *text == lastRead_)
         return;

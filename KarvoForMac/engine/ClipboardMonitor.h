@@ -6,11 +6,14 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace karvo {
 
-// Publishes the plain text on the pasteboard, polled twice a second on the main thread.
+// Publishes the plain text on the pasteboard: twice a second on the main thread it asks whether
+// the clipboard changed, and reads the text only then. Concealed content is never published.
 class ClipboardMonitor : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString clipboardContent READ clipboardContent NOTIFY clipboardContentChanged)
@@ -21,8 +24,8 @@ public:
     explicit ClipboardMonitor(Platform& platform, QObject* parent = nullptr);
 
     QString clipboardContent() const { return clipboardContent_; }
-    // One poll: no text leaves the last one published; a text canonically equivalent to it
-    // publishes nothing.
+    // One poll: an unchanged clipboard is not read; no text, or concealed content, leaves the
+    // last one published; a text canonically equivalent to it publishes nothing.
     void checkClipboard();
     // While a fill run holds the pasteboard its values are not the teacher's copy: polls
     // read nothing, and the first poll after it reads whatever is there then.
@@ -39,6 +42,7 @@ private:
     // normalisations of what may be megabytes.
     std::string lastRead_;
     QString composedContent_;
+    std::optional<std::uint64_t> lastGeneration_;
     QTimer timer_;
     bool heldByRun_ = false;
 };

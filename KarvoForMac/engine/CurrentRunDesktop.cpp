@@ -97,9 +97,15 @@ void CurrentRunDesktop::clearPasteboard() {
 }
 
 // One hop: the check for a copy the teacher made and the write cannot be split by a stop.
+// The teacher's clipboard is read before it, on this thread where the desktop allows: an
+// owner slow to give its data then holds up this run, never the window or its stop button.
 void CurrentRunDesktop::writePasteboardString(const std::string& text, PasteboardContent kind) {
+    std::optional<UserClipboard::Snapshot> early;
+    if (isCurrent() && inner().clipboardReadableAnyThread() && (!wroteOnce_ || !inner().clipboardStillOurs()))
+        early = UserClipboard::read(inner());
+    wroteOnce_ = true;
     onMainThread([&] {
-        userClipboard_->beforeChange(inner());
+        userClipboard_->beforeChange(inner(), std::move(early));
         inner().writePasteboardString(text, kind);
         userClipboard_->noteWritten();
     });

@@ -53,6 +53,7 @@ public:
     std::optional<ClipboardContents> clipboardContents(std::size_t limitBytes) override;
     void restoreClipboardContents(const ClipboardContents& contents) override;
     bool clipboardStillOurs() override;
+    bool clipboardReadableAnyThread() override { return false; }
     void sleepMicroseconds(std::uint32_t microseconds) override;
 
 private:
@@ -66,6 +67,7 @@ private:
     std::shared_ptr<MainThreadHandOff> handOff_;
     std::uint64_t run_;
     std::stop_token wake_;
+    bool wroteOnce_ = false; // the run's thread only
 };
 
 } // namespace karvo

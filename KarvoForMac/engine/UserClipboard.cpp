@@ -2,22 +2,30 @@
 
 namespace karvo {
 
-void UserClipboard::keep(Platform& platform) {
-    contents_ = platform.clipboardContents(limitBytes);
-    text_ = contents_ ? std::nullopt : platform.pasteboardString();
+UserClipboard::Snapshot UserClipboard::read(Platform& platform) {
+    Snapshot snapshot;
+    snapshot.generation = platform.clipboardGeneration();
+    snapshot.contents = platform.clipboardContents(limitBytes);
+    if (!snapshot.contents)
+        snapshot.text = platform.pasteboardString();
+    return snapshot;
 }
 
-void UserClipboard::save(Platform& platform) {
+void UserClipboard::save(Platform&) {
     if (owed_)
         return;
-    keep(platform);
+    kept_ = {};
     lastChange_ = Change::none;
     owed_ = true;
 }
 
-void UserClipboard::beforeChange(Platform& platform) {
-    if (owed_ && teacherCopiedSince(platform))
-        keep(platform);
+void UserClipboard::beforeChange(Platform& platform, std::optional<Snapshot> early) {
+    if (owed_ && (lastChange_ == Change::none || teacherCopiedSince(platform))) {
+        if (early && early->generation == platform.clipboardGeneration())
+            kept_ = std::move(*early);
+        else
+            kept_ = read(platform);
+    }
     lastChange_ = Change::cleared;
 }
 
@@ -41,16 +49,15 @@ void UserClipboard::restore(Platform& platform) {
     if (!owed_)
         return;
     if (lastChange_ != Change::none && !teacherCopiedSince(platform)) {
-        if (contents_) {
-            platform.restoreClipboardContents(*contents_);
+        if (kept_.contents) {
+            platform.restoreClipboardContents(*kept_.contents);
         } else {
             platform.clearPasteboard();
-            if (text_)
-                platform.writePasteboardString(*text_, PasteboardContent::userText);
+            if (kept_.text)
+                platform.writePasteboardString(*kept_.text, PasteboardContent::userText);
         }
     }
-    contents_.reset();
-    text_.reset();
+    kept_ = {};
     lastChange_ = Change::none;
     owed_ = false;
 }

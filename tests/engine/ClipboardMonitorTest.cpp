@@ -36,6 +36,31 @@ TEST(ClipboardMonitor, PublishesOnlyAChangedText) {
     }
 }
 
+TEST(ClipboardMonitor, ReadsOnlyAChangedClipboardAndNeverShowsAConcealedOne) {
+    SimDesktop desktop;
+    ClipboardMonitor monitor(desktop);
+    QSignalSpy published(&monitor, &ClipboardMonitor::clipboardContentChanged);
+    desktop.setPasteboard("90\t85");
+    monitor.checkClipboard();
+    ASSERT_EQ(desktop.pasteboardTextReads(), 1);
+    for (int poll = 0; poll < 3; ++poll)
+        monitor.checkClipboard();
+    EXPECT_EQ(desktop.pasteboardTextReads(), 1) << "an unchanged clipboard is not read again";
+
+    // A password manager's copy.
+    desktop.setClipboardConcealed(true);
+    desktop.setPasteboard("s3cret-Pass");
+    monitor.checkClipboard();
+    EXPECT_EQ(monitor.clipboardContent(), QStringLiteral("90\t85"));
+    EXPECT_EQ(published.count(), 1);
+
+    desktop.setClipboardConcealed(false);
+    desktop.setPasteboard("70");
+    monitor.checkClipboard();
+    EXPECT_EQ(monitor.clipboardContent(), QStringLiteral("70"));
+    EXPECT_EQ(published.count(), 2);
+}
+
 TEST(ClipboardMonitor, CanonicallyEquivalentTextsAreEqual) {
     struct Pair {
         const char* name;

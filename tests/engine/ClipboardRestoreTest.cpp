@@ -92,38 +92,65 @@ TEST_F(ClipboardRestore, AClipboardThatHeldNoTextGetsItsPictureBack) {
     EXPECT_EQ(sim().clipboard(), picture);
 }
 
-TEST_F(ClipboardRestore, ACopyTheTeacherMakesDuringTheRunIsKept) {
+// The teacher copies while a run holds the pasteboard: the newest copy is what comes back,
+// whenever it was made.
+struct CopyMoment {
+    const char* name;
+    std::uint32_t heldPause; // the pause during which the teacher copies
+    int occurrence;
+    const char* copied;
+    const char* lastField;
+    const char* lastValue;
+};
+
+class ClipboardNewestCopy : public EngineFixture, public ::testing::WithParamInterface<CopyMoment> {};
+
+TEST_P(ClipboardNewestCopy, IsWhatComesBack) {
+    const CopyMoment& moment = GetParam();
     desktop(pages::form(3));
     focus("field1");
     sim().setClipboard(spreadsheetCopy());
-    sim().holdSleep(fieldPause, 2); // between two values
-    start("1\t2\t3", PageMode::sequential);
+    engine().setStartDelaySeconds(1);
+    sim().holdSleep(moment.heldPause, moment.occurrence);
+    start(moment.copied, PageMode::sequential);
     ASSERT_TRUE(sim().waitUntilHeld());
-    sim().setPasteboard("คะแนนใหม่"); // the teacher copies something else meanwhile
-    sim().clearLog();
+    const ClipboardContents newer{
+        ClipboardItem{{{Platform::textOnlyClipboardType, "คะแนนใหม่"}, {"text/html", html}}}};
+    sim().setClipboard(newer);
     sim().releaseHeld();
     ASSERT_TRUE(waitForFinish(1));
 
-    // The run goes on with its own values, then puts the teacher's new copy back.
-    EXPECT_EQ(value("field3"), "3");
+    // The run goes on with its own values, then leaves the teacher's newest copy.
+    EXPECT_EQ(value(moment.lastField), moment.lastValue);
+    EXPECT_EQ(engine().lastMessage(), QStringLiteral("เสร็จสิ้น"));
     EXPECT_EQ(sim().pasteboard(), "คะแนนใหม่");
-    EXPECT_EQ(sim().clipboard().size(), 1u) << "the older spreadsheet copy is not what comes back";
+    EXPECT_EQ(sim().clipboard(), newer) << "the older spreadsheet copy is not what comes back";
 }
 
-TEST_F(ClipboardRestore, ACopyAfterTheLastValueIsKept) {
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ClipboardNewestCopy,
+    ::testing::Values(CopyMoment{"DuringTheCountdown", 1000000, 1, "1\t2\t3", "field3", "3"},
+                      CopyMoment{"BetweenValues", fieldPause, 2, "1\t2\t3", "field3", "3"},
+                      CopyMoment{"AfterTheLastValue", fieldPause, 2, "1", "field1", "1"}),
+    [](const ::testing::TestParamInfo<CopyMoment>& info) { return std::string(info.param.name); });
+
+// An owner slow to give its data keeps the run waiting, not the window: Stop is served
+// meanwhile, and the run that was stopped still leaves the teacher's copy.
+TEST_F(ClipboardRestore, StopIsServedWhileASlowOwnerHoldsTheSave) {
     desktop(pages::form(2));
     focus("field1");
     sim().setClipboard(spreadsheetCopy());
-    sim().holdSleep(fieldPause, 2); // after the last value's Tab
-    start("1", PageMode::sequential);
-    ASSERT_TRUE(sim().waitUntilHeld());
-    sim().setPasteboard("คะแนนใหม่");
-    sim().releaseHeld();
-    ASSERT_TRUE(waitForFinish(1));
+    sim().holdClipboardReads();
+    start("1\t2", PageMode::sequential);
+    ASSERT_TRUE(sim().waitUntilClipboardReadHeld()) << "the save is read on the run's thread";
+    engine().stop();
+    EXPECT_FALSE(engine().isRunning());
+    EXPECT_EQ(engine().statusKind(), StatusKind::stopped);
+    sim().releaseClipboardReads();
+    ASSERT_TRUE(waitForWorkersEnded(1));
 
-    EXPECT_EQ(value("field1"), "1");
-    EXPECT_EQ(sim().pasteboard(), "คะแนนใหม่");
-    EXPECT_EQ(engine().lastMessage(), QStringLiteral("เสร็จสิ้น"));
+    EXPECT_EQ(value("field2"), "") << "the run goes no further than the value it was entering";
+    EXPECT_EQ(sim().clipboard(), spreadsheetCopy());
 }
 
 TEST_F(ClipboardRestore, TooLargeAClipboardKeepsItsText) {

@@ -640,6 +640,44 @@ TEST_F(MacPlatformTest, ValueAndBothMarkersGoInOneWriteAndTheUsersTextCarriesNon
     EXPECT_EQ(platform->pasteboardString(), "the teacher's own text");
 }
 
+// A restore AppKit refuses in part: what it cannot rebuild is dropped, never the run's value left.
+TEST_F(MacPlatformTest, ARestoreThatCannotBeRebuiltWholeStillReplacesTheValue) {
+    const std::string notUtf8("8\xff\xfe", 3);
+    const std::string badType("com.example.\xff", 13);
+    struct Case {
+        const char* name;
+        std::vector<standin::PasteboardItem> saved;
+        std::vector<standin::PasteboardItem> back; // less the transient marker
+    };
+    const std::vector<Case> cases = {
+        {"text not UTF-8: the other types",
+         {{{"public.utf8-plain-text", notUtf8}, {"public.html", "<b>8</b>"}}},
+         {{{"public.html", "<b>8</b>"}}}},
+        {"a type AppKit refuses: the text alone",
+         {{{"public.utf8-plain-text", "8"}, {badType, "x"}}},
+         {{{"public.utf8-plain-text", "8"}}}},
+        {"nothing rebuilds: empty", {{{"public.utf8-plain-text", notUtf8}}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipboardContents saved;
+        for (const auto& item : c.saved) {
+            ClipboardItem& back = saved.emplace_back();
+            for (const auto& [type, data] : item)
+                back.formats.push_back({type, data});
+        }
+        platform->writePasteboardString("95", PasteboardContent::transientValue);
+        platform->restoreClipboardContents(saved);
+
+        auto expected = c.back;
+        for (auto& item : expected)
+            item.emplace_back("org.nspasteboard.TransientType", "");
+        EXPECT_EQ(standin::pasteboardItems(), expected);
+        EXPECT_NE(platform->pasteboardString(), "95");
+        EXPECT_TRUE(platform->clipboardStillOurs());
+    }
+}
+
 TEST_F(MacPlatformTest, ClipboardIsNoLongerOursOnceAnotherApplicationWrites) {
     EXPECT_FALSE(platform->clipboardStillOurs()) << "nothing written yet";
     platform->writePasteboardString("5", PasteboardContent::transientValue);

@@ -202,6 +202,7 @@ void SimDesktop::releaseHeld() {
     std::lock_guard held(mutex_);
     released_ = true;
     holdLength_.reset();
+    clipboardReadsHeld_ = false;
     changed_.notify_all();
 }
 
@@ -258,6 +259,11 @@ int SimDesktop::enhancedSwitches() const {
 int SimDesktop::frontmostReadsOffMainThread() const {
     std::lock_guard held(mutex_);
     return frontmostOffMainThread_;
+}
+
+int SimDesktop::pasteboardTextReads() const {
+    std::lock_guard held(mutex_);
+    return textReads_;
 }
 
 int SimDesktop::pasteboardCallsOffMainThread() const {
@@ -451,6 +457,7 @@ void SimDesktop::unwatchStopKey() {
 std::optional<std::string> SimDesktop::pasteboardString() {
     std::lock_guard held(mutex_);
     countPasteboardCall();
+    ++textReads_;
     return textOf();
 }
 
@@ -472,8 +479,15 @@ void SimDesktop::writePasteboardString(const std::string& text, PasteboardConten
 }
 
 std::optional<ClipboardContents> SimDesktop::clipboardContents(std::size_t limitBytes) {
-    std::lock_guard held(mutex_);
-    countPasteboardCall();
+    std::unique_lock held(mutex_);
+    if (!clipboardReadsAnyThread_)
+        countPasteboardCall();
+    if (clipboardReadsHeld_) {
+        clipboardReadWaiting_ = true;
+        changed_.notify_all();
+        changed_.wait_for(held, std::chrono::seconds(10), [&] { return !clipboardReadsHeld_; });
+        clipboardReadWaiting_ = false;
+    }
     std::size_t total = 0;
     for (const ClipboardItem& item : board_)
         for (const ClipboardFormat& format : item.formats)
@@ -499,8 +513,51 @@ void SimDesktop::restoreClipboardContents(const ClipboardContents& contents) {
 
 bool SimDesktop::clipboardStillOurs() {
     std::lock_guard held(mutex_);
-    countPasteboardCall();
+    if (!clipboardReadsAnyThread_)
+        countPasteboardCall();
     return changeCount_ == ourChange_;
+}
+
+bool SimDesktop::clipboardReadableAnyThread() {
+    std::lock_guard held(mutex_);
+    return clipboardReadsAnyThread_;
+}
+
+std::optional<std::uint64_t> SimDesktop::clipboardGeneration() {
+    std::lock_guard held(mutex_);
+    return changeCount_;
+}
+
+bool SimDesktop::clipboardConcealed() {
+    std::lock_guard held(mutex_);
+    return clipboardConcealed_;
+}
+
+void SimDesktop::setClipboardReadsAnyThread(bool anyThread) {
+    std::lock_guard held(mutex_);
+    clipboardReadsAnyThread_ = anyThread;
+}
+
+void SimDesktop::holdClipboardReads() {
+    std::lock_guard held(mutex_);
+    clipboardReadsHeld_ = true;
+}
+
+bool SimDesktop::waitUntilClipboardReadHeld(int timeoutMs) {
+    return waitUntil(timeoutMs, true, [&] { return clipboardReadWaiting_; });
+}
+
+void SimDesktop::releaseClipboardReads() {
+    {
+        std::lock_guard held(mutex_);
+        clipboardReadsHeld_ = false;
+    }
+    changed_.notify_all();
+}
+
+void SimDesktop::setClipboardConcealed(bool concealed) {
+    std::lock_guard held(mutex_);
+    clipboardConcealed_ = concealed;
 }
 
 void SimDesktop::sleepMicroseconds(std::uint32_t microseconds) {

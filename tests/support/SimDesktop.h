@@ -53,6 +53,14 @@ public:
     // formats at once. Either makes the pasteboard no longer ours.
     void setPasteboard(std::optional<std::string> text);
     void setClipboard(ClipboardContents contents);
+    // Whether the clipboard's reads may come from any thread (on by default, as on Linux); off,
+    // every pasteboard call off the main thread is counted (as macOS requires).
+    void setClipboardReadsAnyThread(bool anyThread);
+    // An owner slow to give its data: reads of every format wait until released (at most 10 s).
+    void holdClipboardReads();
+    bool waitUntilClipboardReadHeld(int timeoutMs = 10000);
+    void releaseClipboardReads();
+    void setClipboardConcealed(bool concealed);
 
     // Holds the `occurrence`-th coming pause of exactly this length until released, so a
     // test can act while a worker sleeps there.
@@ -81,6 +89,7 @@ public:
     int frontmostReadsOffMainThread() const;
     int valueReads() const;
     int pasteboardCallsOffMainThread() const;
+    int pasteboardTextReads() const;
 
     // The page, under the desktop's lock.
     template <typename Call>
@@ -118,6 +127,9 @@ public:
     std::optional<ClipboardContents> clipboardContents(std::size_t limitBytes) override;
     void restoreClipboardContents(const ClipboardContents& contents) override;
     bool clipboardStillOurs() override;
+    bool clipboardReadableAnyThread() override;
+    std::optional<std::uint64_t> clipboardGeneration() override;
+    bool clipboardConcealed() override;
     Refusal textRefusal(const std::string& text) override;
     void sleepMicroseconds(std::uint32_t microseconds) override;
     // A held pause ends early when woken.
@@ -156,6 +168,11 @@ private:
     std::uint64_t changeCount_ = 0;
     std::uint64_t ourChange_ = UINT64_MAX; // the change count after our last write
     PasteboardContent pasteboardKind_ = PasteboardContent::userText;
+    bool clipboardReadsAnyThread_ = true;
+    bool clipboardReadsHeld_ = false;
+    bool clipboardReadWaiting_ = false;
+    bool clipboardConcealed_ = false;
+    int textReads_ = 0;
     std::vector<std::string> log_;
     std::uint64_t clock_ = 0;
     int accessibilityReads_ = 0;

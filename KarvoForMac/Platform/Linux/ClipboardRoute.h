@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,10 @@ public:
     virtual void restore(const ClipboardContents& contents) = 0;
     // Whether the clipboard still holds our last write (nobody copied since).
     virtual bool stillOurs() = 0;
+    // Changes whenever the clipboard gets new content; none when this route cannot tell.
+    virtual std::optional<std::uint64_t> generation() { return std::nullopt; }
+    // Whether the clipboard's owner marked it as a password (not to be shown or kept).
+    virtual bool concealed() { return false; }
 
     // The paste key: the value offered is owed to the browser until it reads it.
     virtual void armPaste() = 0;

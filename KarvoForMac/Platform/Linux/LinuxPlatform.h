@@ -72,6 +72,10 @@ public:
     std::optional<ClipboardContents> clipboardContents(std::size_t limitBytes) override;
     void restoreClipboardContents(const ClipboardContents& contents) override;
     bool clipboardStillOurs() override;
+    // Every route reads from any thread, bounded in time.
+    bool clipboardReadableAnyThread() override { return true; }
+    std::optional<std::uint64_t> clipboardGeneration() override { return clipboard_->generation(); }
+    bool clipboardConcealed() override { return clipboard_->concealed(); }
     // Where values are typed instead of pasted, only those the typing rule lets through.
     Refusal textRefusal(const std::string& text) override;
     void sleepMicroseconds(std::uint32_t microseconds) override;

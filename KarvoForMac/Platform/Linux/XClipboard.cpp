@@ -1,5 +1,8 @@
 #include "XClipboard.h"
 
+#include "ClipboardFormats.h"
+#include "XSelectionReader.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -15,10 +18,6 @@ const QString secretHint = QStringLiteral("x-kde-passwordManagerHint");
 
 // Set while this process reads its own offer, which is not a paste.
 bool readingOwnOffer = false;
-
-// Formats Qt makes up from others on reading (an image as a Qt image); offering them back
-// would duplicate what the real format already carries.
-bool isQtInternalFormat(const QString& type) { return type.startsWith(QLatin1String("application/x-qt-")); }
 
 class TrackedMimeData final : public QMimeData {
 public:
@@ -76,7 +75,16 @@ OfferReads::Pump quietPump() {
 
 } // namespace
 
-XClipboard::XClipboard() = default;
+XClipboard::XClipboard() {
+    if (!onGuiThread())
+        return;
+    watching_ = std::make_unique<QObject>();
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, watching_.get(),
+                     [changes = changes_](QClipboard::Mode mode) {
+                         if (mode == QClipboard::Clipboard)
+                             ++*changes;
+                     });
+}
 XClipboard::~XClipboard() = default;
 
 std::optional<std::string> XClipboard::text() {
@@ -101,10 +109,32 @@ void XClipboard::replaceOffer(const std::function<void(QMimeData&)>& fill) {
             QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
             return;
         }
-        auto* data = new TrackedMimeData(offer);
-        fill(*data);
-        // The clipboard takes ownership of data.
-        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const unsigned long before = clipboardOwnerWindow();
+        // Qt's own idea of owning is not the server's: the server is asked.
+        const auto offerNow = [&] {
+            auto* data = new TrackedMimeData(offer);
+            fill(*data);
+            // The clipboard takes ownership of data.
+            clipboard->setMimeData(data, QClipboard::Clipboard);
+            const unsigned long now = clipboardOwnerWindow();
+            if (now == 0 || (now == before && before != ownerWindow_))
+                return false;
+            ownerWindow_ = now;
+            return true;
+        };
+        if (offerNow())
+            return;
+        // Qt claims the selection with the time of the last event it saw. A copy made since
+        // (the teacher's, during the countdown) holds a later claim, and the server keeps it:
+        // the paste would take the teacher's copy for the value. A change on the root window,
+        // which Qt watches, brings it the server's time now.
+        announceServerTime();
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (offerNow())
+                return;
+        }
     });
 }
 
@@ -119,6 +149,14 @@ void XClipboard::write(const std::string& text, PasteboardContent kind) {
 }
 
 std::optional<ClipboardContents> XClipboard::contents(std::size_t limitBytes) {
+    // Our own offer is read from this process: asking the X server for it would need the GUI
+    // thread to answer, which may be the very thread waiting.
+    if (stillOurs())
+        return ownContents(limitBytes);
+    return readClipboardSelection({clipboardSaveDeadline, limitBytes, clipboardMostFormats});
+}
+
+std::optional<ClipboardContents> XClipboard::ownContents(std::size_t limitBytes) {
     std::optional<ClipboardContents> result;
     onGuiThreadWait([&] {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
@@ -127,9 +165,11 @@ std::optional<ClipboardContents> XClipboard::contents(std::size_t limitBytes) {
         readingOwnOffer = true;
         const QStringList formats = data ? data->formats() : QStringList();
         for (const QString& type : formats) {
-            if (isQtInternalFormat(type))
+            if (!isKeptClipboardFormat(type.toStdString()))
                 continue;
             const QByteArray bytes = data->data(type);
+            if (bytes.isEmpty())
+                continue;
             total += static_cast<std::size_t>(bytes.size());
             if (total > limitBytes) {
                 readingOwnOffer = false;
@@ -148,20 +188,36 @@ std::optional<ClipboardContents> XClipboard::contents(std::size_t limitBytes) {
 void XClipboard::restore(const ClipboardContents& contents) {
     if (contents.empty())
         return clear();
+    // Offered as it was, without the hint that keeps a value out of clipboard managers: the
+    // teacher's copy is theirs to keep, also once we quit (a manager then takes it over).
     replaceOffer([&](QMimeData& data) {
         // X has one item; a second one (only macOS has several) cannot be offered.
         for (const ClipboardFormat& format : contents.front().formats)
             data.setData(QString::fromStdString(format.type), QByteArray::fromStdString(format.data));
-        // The teacher's own data is in a clipboard history already; do not record it twice.
-        if (!data.hasFormat(secretHint))
-            data.setData(secretHint, QByteArrayLiteral("secret"));
     });
 }
 
 bool XClipboard::stillOurs() {
     bool ours = false;
     onGuiThreadWait([&] { ours = QGuiApplication::clipboard()->ownsClipboard(); });
-    return ours;
+    return ours && ownerWindow_ != 0 && clipboardOwnerWindow() == ownerWindow_;
+}
+
+std::optional<std::uint64_t> XClipboard::generation() {
+    if (!watching_)
+        return std::nullopt;
+    return changes_->load();
+}
+
+bool XClipboard::concealed() {
+    bool hinted = false;
+    onGuiThreadWait([&] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        readingOwnOffer = true;
+        hinted = data && data->hasFormat(secretHint);
+        readingOwnOffer = false;
+    });
+    return hinted;
 }
 
 void XClipboard::armPaste() { handshake_.arm(); }

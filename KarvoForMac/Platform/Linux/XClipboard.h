@@ -3,7 +3,11 @@
 #include "ClipboardRoute.h"
 #include "PasteHandshake.h"
 
+#include <QObject>
+
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,12 +32,17 @@ public:
     void clear() override;
     void write(const std::string& text, PasteboardContent kind) override;
 
-    // Every format of the clipboard as bytes; absent past limitBytes or without a GUI.
+    // Every format of the clipboard as bytes, read on a connection of our own and bounded in
+    // time (see readClipboardSelection); absent past limitBytes or without a display.
     std::optional<ClipboardContents> contents(std::size_t limitBytes) override;
-    // Offers contents as the clipboard, every format as it was.
+    // Offers contents as the clipboard, every format as it was, as the teacher's own (clipboard
+    // managers may keep it).
     void restore(const ClipboardContents& contents) override;
     // Whether the X CLIPBOARD selection is still ours (nobody copied since our last write).
     bool stillOurs() override;
+    // Counted from Qt's news of a new owner (XFixes), our own offers included.
+    std::optional<std::uint64_t> generation() override;
+    bool concealed() override;
 
     // The paste key: forget earlier reads of what we offer; the value is owed to the
     // browser until it reads it. The pause after the key runs meanwhile.
@@ -43,11 +52,17 @@ public:
     void settlePaste(std::chrono::milliseconds timeout) override;
 
 private:
+    // Our own offer's formats, read on the GUI thread.
+    std::optional<ClipboardContents> ownContents(std::size_t limitBytes);
     // Waits until the browser is done with what we offer, then offers what fill puts in a new
     // offer, or empties the clipboard when fill is empty.
     void replaceOffer(const std::function<void(QMimeData&)>& fill);
 
     PasteHandshake<OfferReads> handshake_;
+    // The window Qt last claimed the selection with, as the server saw it (0: never).
+    std::atomic<unsigned long> ownerWindow_{0};
+    std::shared_ptr<std::atomic<std::uint64_t>> changes_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::unique_ptr<QObject> watching_; // the GUI thread's; none without a GUI
 };
 
 } // namespace karvo::linux_desktop

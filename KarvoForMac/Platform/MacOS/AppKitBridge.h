@@ -44,5 +44,7 @@ void clearPasteboard();
 // failed (the plain-text type's data must be valid UTF-8).
 std::optional<long> replacePasteboard(const std::vector<PasteboardItem>& items);
 long pasteboardChangeCount();
+// Whether any item offers the type; reads no data (a promised type is not rendered).
+bool pasteboardHasType(std::string_view type);
 
 } // namespace karvo::appkit

@@ -146,4 +146,11 @@ std::optional<long> replacePasteboard(const std::vector<PasteboardItem>& items) 
 
 long pasteboardChangeCount() { return static_cast<long>(NSPasteboard.generalPasteboard.changeCount); }
 
+bool pasteboardHasType(std::string_view type) {
+    @autoreleasepool {
+        NSString* typeName = toNSString(type);
+        return typeName != nil && [NSPasteboard.generalPasteboard.types containsObject:typeName];
+    }
+}
+
 } // namespace karvo::appkit

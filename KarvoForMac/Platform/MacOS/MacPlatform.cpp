@@ -7,6 +7,7 @@
 
 #include <ApplicationServices/ApplicationServices.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -448,7 +449,36 @@ public:
             noteOwnWrite(std::nullopt);
             return;
         }
-        noteOwnWrite(appkit::replacePasteboard(items));
+        // A write that fails leaves the run's value on show. What cannot be rebuilt (text that
+        // is not UTF-8, a type AppKit refuses) costs that part only: the other types, else the
+        // text alone, else an empty pasteboard; never a score.
+        std::optional<long> written = appkit::replacePasteboard(items);
+        if (!written) {
+            written = replaceWithout(items, [](const auto& format) { return format.first == plainTextType; });
+        }
+        if (!written) {
+            written = replaceWithout(items, [](const auto& format) {
+                return format.first != plainTextType && format.first != transientType;
+            });
+        }
+        if (!written) {
+            appkit::clearPasteboard();
+        }
+        noteOwnWrite(written);
+    }
+
+    // The pasteboard's change count, read on the main thread only (as AppKit requires).
+    std::optional<std::uint64_t> clipboardGeneration() override {
+        if (!appkit::onMainThread()) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(appkit::pasteboardChangeCount());
+    }
+
+    // A password manager's copy (nspasteboard.org's concealed marker), ours while a value is
+    // on the pasteboard. A transient copy alone is shown: it is only to stay out of histories.
+    bool clipboardConcealed() override {
+        return appkit::onMainThread() && appkit::pasteboardHasType(concealedType);
     }
 
     // Any other writer, the teacher copying included, changes the count.
@@ -498,7 +528,25 @@ private:
         return voiceOverAtRun_;
     }
 
-    // A failed write still cleared the pasteboard first: what is on it now is ours either way.
+    // Replaces the pasteboard with the items less the formats `drop` picks; none when nothing
+    // is left to write or the write fails.
+    template <typename Drop>
+    static std::optional<long> replaceWithout(std::vector<appkit::PasteboardItem> items, Drop drop) {
+        bool any = false;
+        for (appkit::PasteboardItem& item : items) {
+            std::erase_if(item, drop);
+            any = any || std::any_of(item.begin(), item.end(),
+                                     [](const auto& format) { return format.first != transientType; });
+        }
+        std::erase_if(items, [](const appkit::PasteboardItem& item) { return item.empty(); });
+        if (!any) {
+            return std::nullopt;
+        }
+        return appkit::replacePasteboard(items);
+    }
+
+    // A write that fails is refused before it clears anything, so the caller clears; either
+    // way what is on the pasteboard now is ours.
     void noteOwnWrite(std::optional<long> changeCount) {
         ownChangeCount_ = changeCount ? *changeCount : appkit::pasteboardChangeCount();
     }

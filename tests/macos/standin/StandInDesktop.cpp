@@ -1186,4 +1186,17 @@ long pasteboardChangeCount() {
     return desktop().changeCount;
 }
 
+bool pasteboardHasType(std::string_view type) {
+    std::lock_guard guard(lock());
+    requireMainThread("types");
+    for (const BoardItem& item : desktop().pasteboard) {
+        for (const auto& entry : item.types) {
+            if (entry.first == type) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace karvo::appkit

@@ -1,17 +1,21 @@
 #include "DataControlClipboard.h"
 
+#include "ClipboardFormats.h"
 #include "PipeTransfer.h"
 #include "WaylandConnection.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace karvo::linux_desktop::wayland {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // A compositor answers within milliseconds; past this it is taken as hung.
 constexpr std::chrono::milliseconds compositorTimeout{2000};
@@ -118,6 +122,7 @@ std::shared_ptr<DataControlClipboard::Offer> DataControlClipboard::ownSelection(
 
 std::optional<ClipboardItem> DataControlClipboard::readSelection(const std::vector<std::string>& wanted,
                                                                  bool firstOnly, std::size_t limitBytes) {
+    const auto deadline = Clock::now() + clipboardSaveDeadline;
     // A new selection while we read gives formats of two values: read again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         bool usable = false;
@@ -146,11 +151,20 @@ std::optional<ClipboardItem> DataControlClipboard::readSelection(const std::vect
         }
         if (firstOnly && types.size() > 1)
             types.resize(1);
+        // Protocol names bridged from X are no data; past the count a copy never reaches, the rest is left
+        // out.
+        if (wanted.empty())
+            std::erase_if(types, [](const std::string& type) { return !isKeptClipboardFormat(type); });
+        if (types.size() > clipboardMostFormats)
+            types.resize(clipboardMostFormats);
 
         ClipboardItem item;
         std::size_t total = 0;
         bool replaced = false;
         for (const std::string& type : types) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                break;
             int ends[2];
             if (pipe2(ends, O_CLOEXEC) != 0)
                 return std::nullopt;
@@ -163,9 +177,14 @@ std::optional<ClipboardItem> DataControlClipboard::readSelection(const std::vect
                 replaced = true;
                 break;
             }
-            auto bytes = readPipe(ends[0], limitBytes - total, formatReadTimeout);
-            if (!bytes)
+            bool overLimit = false;
+            auto bytes = readPipe(ends[0], limitBytes - total, std::min(left, formatReadTimeout), &overLimit);
+            if (overLimit)
                 return std::nullopt;
+            // A format its owner did not send in time, or sent empty, was never had: left out, not kept
+            // empty.
+            if (!bytes || bytes->empty())
+                continue;
             total += bytes->size();
             item.formats.push_back({type, std::move(*bytes)});
         }
@@ -262,13 +281,27 @@ void DataControlClipboard::restore(const ClipboardContents& contents) {
     // One item is all a Wayland selection holds; a second one (only macOS has several) cannot be offered.
     if (contents.empty() || contents.front().formats.empty())
         return clear();
-    std::vector<ClipboardFormat> formats = contents.front().formats;
-    // The teacher's own data is in a clipboard history already; do not record it twice.
-    const bool hinted = std::any_of(formats.begin(), formats.end(),
-                                    [](const ClipboardFormat& format) { return format.type == secretHint; });
-    if (!hinted)
-        formats.push_back({secretHint, "secret"});
-    replaceOffer(std::move(formats));
+    // As it was, without the hint that keeps a value out of clipboard managers: the teacher's
+    // copy is theirs to keep, also once we quit.
+    replaceOffer(contents.front().formats);
+}
+
+std::optional<std::uint64_t> DataControlClipboard::generation() {
+    std::optional<std::uint64_t> number;
+    connection_->call([&] {
+        if (device_ && device_->usable())
+            number = device_->selectionNumber();
+    });
+    return number;
+}
+
+bool DataControlClipboard::concealed() {
+    bool hinted = false;
+    connection_->call([&] {
+        const auto* types = device_ && device_->usable() ? device_->selectionTypes() : nullptr;
+        hinted = types && std::find(types->begin(), types->end(), secretHint) != types->end();
+    });
+    return hinted;
 }
 
 bool DataControlClipboard::stillOurs() { return ownSelection() != nullptr; }

@@ -37,6 +37,9 @@ public:
     std::optional<ClipboardContents> contents(std::size_t limitBytes) override;
     void restore(const ClipboardContents& contents) override;
     bool stillOurs() override;
+    // The compositor's number of the current selection.
+    std::optional<std::uint64_t> generation() override;
+    bool concealed() override;
     void armPaste() override;
     void settlePaste(std::chrono::milliseconds timeout) override;
 

@@ -9,7 +9,8 @@
 
 namespace karvo::linux_desktop::wayland {
 
-std::optional<std::string> readPipe(int fd, std::size_t limitBytes, std::chrono::milliseconds timeout) {
+std::optional<std::string> readPipe(int fd, std::size_t limitBytes, std::chrono::milliseconds timeout,
+                                    bool* overLimit) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::string data;
     char buffer[65536];
@@ -34,8 +35,11 @@ std::optional<std::string> readPipe(int fd, std::size_t limitBytes, std::chrono:
             result = std::move(data);
             break;
         }
-        if (data.size() + static_cast<std::size_t>(n) > limitBytes)
+        if (data.size() + static_cast<std::size_t>(n) > limitBytes) {
+            if (overLimit)
+                *overLimit = true;
             break;
+        }
         data.append(buffer, static_cast<std::size_t>(n));
     }
     close(fd);

@@ -1,0 +1,142 @@
+// A clipboard owner for the X11 clipboard tests: takes the CLIPBOARD and serves it as a
+// difficult application would, until another client takes it.
+//   karvo-clipboard-owner late SECONDS  the picture is sent SECONDS after it is asked for
+//   karvo-clipboard-owner drip          the picture comes in small increments, slowly
+//   karvo-clipboard-owner large         the picture comes in increments, fast, 4 MiB in all
+// Every mode offers the text at once, lists the protocol's own targets, and refuses one
+// format it lists. Prints "owned" once it holds the selection.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const text = "90\t85";
+
+// The picture's bytes: a PNG signature, then a counting pattern.
+std::string picture(std::size_t size) {
+    std::string bytes("\x89PNG\r\n\x1a\n", 8);
+    for (std::size_t i = bytes.size(); i < size; ++i)
+        bytes += static_cast<char>(i % 251);
+    return bytes;
+}
+
+struct Incremental {
+    Window requestor;
+    Atom property;
+    Atom target;
+    std::string data;
+    std::size_t sent = 0;
+    std::size_t chunk;
+    std::chrono::milliseconds gap;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "late";
+    const int lateSeconds = argc > 2 ? std::atoi(argv[2]) : 6;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const auto atom = [&](const char* name) { return XInternAtom(display, name, False); };
+    const Atom clipboard = atom("CLIPBOARD");
+    const Atom targets = atom("TARGETS");
+    const Atom incr = atom("INCR");
+    const Atom png = atom("image/png");
+    const Atom refused = atom("application/x-karvo-refused");
+    const std::vector<Atom> offered{targets,
+                                    atom("TIMESTAMP"),
+                                    atom("MULTIPLE"),
+                                    atom("SAVE_TARGETS"),
+                                    atom("UTF8_STRING"),
+                                    atom("text/plain;charset=utf-8"),
+                                    png,
+                                    refused};
+    const std::string image = picture(mode == "large" ? 4u << 20 : 4096);
+
+    XSetSelectionOwner(display, clipboard, window, CurrentTime);
+    if (XGetSelectionOwner(display, clipboard) != window)
+        return 3;
+    std::printf("owned\n");
+    std::fflush(stdout);
+
+    std::vector<Incremental> transfers;
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == SelectionClear)
+            return 0;
+        // Increments go out as the requestor deletes each one; a dripping owner waits between.
+        if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
+            for (auto it = transfers.begin(); it != transfers.end(); ++it) {
+                if (it->requestor != event.xproperty.window || it->property != event.xproperty.atom)
+                    continue;
+                std::this_thread::sleep_for(it->gap);
+                const std::size_t size = std::min(it->chunk, it->data.size() - it->sent);
+                XChangeProperty(display, it->requestor, it->property, it->target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(it->data.data() + it->sent),
+                                static_cast<int>(size));
+                it->sent += size;
+                if (size == 0)
+                    transfers.erase(it);
+                XFlush(display);
+                break;
+            }
+            continue;
+        }
+        if (event.type != SelectionRequest)
+            continue;
+        const XSelectionRequestEvent& request = event.xselectionrequest;
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.requestor = request.requestor;
+        reply.selection = request.selection;
+        reply.target = request.target;
+        reply.time = request.time;
+        reply.property = request.property;
+        if (request.target == targets) {
+            XChangeProperty(display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(offered.data()),
+                            static_cast<int>(offered.size()));
+        } else if (request.target == png && mode == "late") {
+            std::this_thread::sleep_for(std::chrono::seconds(lateSeconds));
+            XChangeProperty(display, request.requestor, request.property, png, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(image.data()),
+                            static_cast<int>(image.size()));
+        } else if (request.target == png) {
+            // A window id may come again from a requestor that gave up on an earlier transfer.
+            std::erase_if(transfers, [&](const Incremental& old) {
+                return old.requestor == request.requestor && old.property == request.property;
+            });
+            XSelectInput(display, request.requestor, PropertyChangeMask);
+            const long size = static_cast<long>(image.size());
+            XChangeProperty(display, request.requestor, request.property, incr, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&size), 1);
+            transfers.push_back({request.requestor, request.property, png, image, 0,
+                                 mode == "drip" ? std::size_t{16} : std::size_t{65536},
+                                 std::chrono::milliseconds(mode == "drip" ? 300 : 0)});
+        } else if (request.target == refused || request.target == None) {
+            reply.property = None;
+        } else if (std::find(offered.begin(), offered.end(), request.target) != offered.end() &&
+                   request.target != atom("TIMESTAMP") && request.target != atom("MULTIPLE") &&
+                   request.target != atom("SAVE_TARGETS")) {
+            XChangeProperty(display, request.requestor, request.property, request.target, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(text),
+                            static_cast<int>(std::strlen(text)));
+        } else {
+            reply.property = None;
+        }
+        XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+        XFlush(display);
+    }
+}

@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 2;
+    // A requestor that gave up may have destroyed its window: as a real owner, carry on.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     const auto atom = [&](const char* name) { return XInternAtom(display, name, False); };
     const Atom clipboard = atom("CLIPBOARD");

@@ -678,6 +678,25 @@ TEST_F(MacPlatformTest, ARestoreThatCannotBeRebuiltWholeStillReplacesTheValue) {
     }
 }
 
+// What the clipboard monitor asks before it reads: the change count, and whether a password
+// manager's copy is on show (a transient one alone is shown).
+TEST_F(MacPlatformTest, ChangeCountAndConcealedCopiesAreToldWithoutReadingData) {
+    standin::setPasteboardText("90");
+    const auto first = platform->clipboardGeneration();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(platform->clipboardGeneration(), first) << "unchanged";
+    EXPECT_FALSE(platform->clipboardConcealed());
+
+    standin::setPasteboardItems(
+        {{{"public.utf8-plain-text", "s3cret"}, {"org.nspasteboard.ConcealedType", ""}}});
+    EXPECT_NE(platform->clipboardGeneration(), first);
+    EXPECT_TRUE(platform->clipboardConcealed());
+
+    standin::setPasteboardItems({{{"public.utf8-plain-text", "85"}, {"org.nspasteboard.TransientType", ""}}});
+    EXPECT_FALSE(platform->clipboardConcealed());
+    EXPECT_FALSE(platform->clipboardReadableAnyThread()) << "AppKit's pasteboard is the main thread's";
+}
+
 TEST_F(MacPlatformTest, ClipboardIsNoLongerOursOnceAnotherApplicationWrites) {
     EXPECT_FALSE(platform->clipboardStillOurs()) << "nothing written yet";
     platform->writePasteboardString("5", PasteboardContent::transientValue);

@@ -687,8 +687,9 @@ TEST_F(MacPlatformTest, ChangeCountAndConcealedCopiesAreToldWithoutReadingData) 
     EXPECT_EQ(platform->clipboardGeneration(), first) << "unchanged";
     EXPECT_FALSE(platform->clipboardConcealed());
 
-    standin::setPasteboardItems(
-        {{{"public.utf8-plain-text", "s3cret"}, {"org.nspasteboard.ConcealedType", ""}}});
+    standin::setPasteboardItems({{{"public.utf8-plain-text", "s3cret"},
+                                  {"org.nspasteboard.TransientType", ""},
+                                  {"org.nspasteboard.ConcealedType", ""}}});
     EXPECT_NE(platform->clipboardGeneration(), first);
     EXPECT_TRUE(platform->clipboardConcealed());
 

@@ -613,6 +613,9 @@ TEST_F(MacPlatformTest, EveryItemAndFormatComesBackByteExactMarkedTransient) {
 TEST_F(MacPlatformTest, ClipboardPastTheLimitIsNotSavedAndAnEmptyOneComesBackEmpty) {
     standin::setPasteboardItems(spreadsheetCopy);
     EXPECT_FALSE(platform->clipboardContents(png.size()).has_value());
+    EXPECT_THAT(standin::pasteboardDataReads(),
+                ElementsAre("public.utf8-plain-text", "public.utf8-plain-text", "public.html"))
+        << "the texts first; nothing read once the limit is passed";
 
     standin::setPasteboardItems({});
     const auto empty = platform->clipboardContents(1 << 20);
@@ -638,6 +641,54 @@ TEST_F(MacPlatformTest, ValueAndBothMarkersGoInOneWriteAndTheUsersTextCarriesNon
     // Invalid UTF-8 makes no string: nothing is written, and the pasteboard is left as it was.
     platform->writePasteboardString(std::string("\xff\xfe"), PasteboardContent::transientValue);
     EXPECT_EQ(platform->pasteboardString(), "the teacher's own text");
+}
+
+// Numbers and Excel promise their types and render them when asked; a read waits on the main
+// thread for as long as the owner takes. The save keeps within its 3 s on the stand-in's clock.
+TEST_F(MacPlatformTest, PromisedTypesAreNotWaitedForButTheTextIs) {
+    struct Case {
+        const char* name;
+        double textRender; // < 0: rendered already
+        std::vector<std::string> reads;
+        standin::PasteboardItem kept;
+    };
+    const std::string html = "<table><tr><td>8</td></tr></table>";
+    const std::vector<Case> cases = {
+        {"an image slower than the deadline",
+         0.5,
+         {"public.utf8-plain-text", "public.html"},
+         {{"public.html", html}, {"public.utf8-plain-text", "8"}}},
+        {"text rendered past the deadline: the rest left out",
+         4.0,
+         {"public.utf8-plain-text"},
+         {{"public.utf8-plain-text", "8"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::setPasteboardItems(
+            {{{"public.html", html}, {"public.utf8-plain-text", "8"}, {"public.png", png}}});
+        standin::promisePasteboardType(0, "public.png", 10.0);
+        if (c.textRender >= 0)
+            standin::promisePasteboardType(0, "public.utf8-plain-text", c.textRender);
+        const auto readsBefore = standin::pasteboardDataReads().size();
+        const double start = standin::systemUptimeNow();
+
+        const auto saved = platform->clipboardContents(64u << 20);
+
+        EXPECT_LE(standin::systemUptimeNow() - start, std::max(3.0, c.textRender));
+        const auto reads = standin::pasteboardDataReads();
+        EXPECT_EQ(std::vector<std::string>(reads.begin() + static_cast<long>(readsBefore), reads.end()),
+                  c.reads);
+        ASSERT_TRUE(saved.has_value());
+        ClipboardContents kept(1);
+        for (const auto& [type, data] : c.kept)
+            kept[0].formats.push_back({type, data});
+        EXPECT_EQ(*saved, kept) << "left out, never kept empty; in the order offered";
+
+        platform->writePasteboardString("95", PasteboardContent::transientValue);
+        platform->restoreClipboardContents(*saved);
+        EXPECT_EQ(platform->pasteboardString(), "8");
+    }
 }
 
 // A restore AppKit refuses in part: what it cannot rebuild is dropped, never the run's value left.
@@ -713,8 +764,9 @@ TEST(MacStandInTest, PasteboardCallOffTheMainThreadIsReported) {
     auto platform = makeMacPlatform();
     std::thread([&] { platform->clipboardContents(1 << 20); }).join();
     platform.reset();
-    EXPECT_THAT(standin::finish(),
-                ElementsAre(::testing::HasSubstr("pasteboardItems called off the main thread")));
+    const auto problems = standin::finish();
+    EXPECT_THAT(problems, Contains(::testing::HasSubstr("pasteboardItems called off the main thread")));
+    EXPECT_THAT(problems, Each(::testing::HasSubstr("called off the main thread")));
 }
 
 TEST(MacStandInTest, ValueOnShowBeforeItsMarkersIsReported) {

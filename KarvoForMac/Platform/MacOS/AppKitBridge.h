@@ -34,10 +34,23 @@ void endActivity(Activity* activity);
 // One pasteboard item: each of its types with its data.
 using PasteboardItem = std::vector<std::pair<std::string, std::string>>;
 
+// Waits for the owner to render the first item's type when it is only promised.
 std::optional<std::string> pasteboardString(std::string_view type);
-// Every item with every type as data; absent when a type cannot be read or the data passes
-// limitBytes in total.
-std::optional<std::vector<PasteboardItem>> pasteboardItems(std::size_t limitBytes);
+
+// A type an item offers. Promised: its owner has not rendered the data yet, and a read waits
+// (on the main thread, with no way to cut it short) until it has.
+struct PasteboardOffer {
+    std::string type;
+    bool promised = false;
+};
+// Each item's types, in the order offered, without reading any data; absent when the
+// pasteboard cannot be asked. AppKit gives no size for a type before its data is read.
+std::optional<std::vector<std::vector<PasteboardOffer>>> pasteboardOffers();
+// One item's data of one type (a promised type rendered first); absent when the item or type
+// has gone or the owner gave none.
+std::optional<std::string> pasteboardData(std::size_t item, std::string_view type);
+// Seconds since the system started (NSProcessInfo systemUptime); any thread.
+double systemUptime();
 void clearPasteboard();
 // Clears the pasteboard and puts the items on it in a single write, so that no reader sees
 // an item with part of its types. Gives the change count after it, or absent when the write

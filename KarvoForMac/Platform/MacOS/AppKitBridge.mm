@@ -1,6 +1,7 @@
 #include "AppKitBridge.h"
 
 #import <AppKit/AppKit.h>
+#import <ApplicationServices/ApplicationServices.h>
 
 // Compiled with ARC. Every entry opens its own pool: autoreleased pasteboard objects are let go
 // at once instead of when the main run loop's pool drains, which a long run may not reach.
@@ -73,35 +74,72 @@ std::optional<std::string> pasteboardString(std::string_view type) {
     }
 }
 
-std::optional<std::vector<PasteboardItem>> pasteboardItems(std::size_t limitBytes) {
+namespace {
+
+// NSPasteboard cannot tell a promise from rendered data; the Pasteboard Manager, over the same
+// clipboard, flags each promised flavor. Items are in the same order in both.
+std::vector<bool> promisedFlavors(PasteboardRef board, NSUInteger index, NSArray<NSPasteboardType>* types) {
+    std::vector<bool> promised(types.count, false);
+    PasteboardItemID item = nullptr;
+    if (board == nullptr ||
+        PasteboardGetItemIdentifier(board, static_cast<CFIndex>(index + 1), &item) != noErr) {
+        return promised;
+    }
+    for (NSUInteger i = 0; i < types.count; ++i) {
+        PasteboardFlavorFlags flags = kPasteboardFlavorNoFlags;
+        if (PasteboardGetItemFlavorFlags(board, item, (__bridge CFStringRef)types[i], &flags) == noErr) {
+            promised[i] = (flags & kPasteboardFlavorPromised) != 0;
+        }
+    }
+    return promised;
+}
+
+} // namespace
+
+std::optional<std::vector<std::vector<PasteboardOffer>>> pasteboardOffers() {
     @autoreleasepool {
         NSArray<NSPasteboardItem*>* items = NSPasteboard.generalPasteboard.pasteboardItems;
         if (items == nil) {
             return std::nullopt;
         }
-        std::vector<PasteboardItem> saved;
-        std::size_t total = 0;
-        for (NSPasteboardItem* item in items) {
-            PasteboardItem& formats = saved.emplace_back();
-            for (NSPasteboardType type in item.types) {
-                // Asks a lazy provider for its data now; a promise that gives none makes the
-                // whole copy incomplete.
-                NSData* data = [item dataForType:type];
-                const char* name = type.UTF8String;
-                if (data == nil || name == nullptr) {
-                    return std::nullopt;
+        PasteboardRef board = nullptr;
+        if (PasteboardCreate(kPasteboardClipboard, &board) == noErr) {
+            PasteboardSynchronize(board);
+        }
+        std::vector<std::vector<PasteboardOffer>> offers;
+        for (NSUInteger index = 0; index < items.count; ++index) {
+            NSArray<NSPasteboardType>* types = items[index].types;
+            const std::vector<bool> promised = promisedFlavors(board, index, types);
+            auto& offered = offers.emplace_back();
+            for (NSUInteger i = 0; i < types.count; ++i) {
+                if (const char* name = types[i].UTF8String) {
+                    offered.push_back({std::string(name), promised[i]});
                 }
-                total += data.length;
-                if (total > limitBytes) {
-                    return std::nullopt;
-                }
-                formats.emplace_back(std::string(name),
-                                     std::string(static_cast<const char*>(data.bytes), data.length));
             }
         }
-        return saved;
+        if (board != nullptr) {
+            CFRelease(board);
+        }
+        return offers;
     }
 }
+
+std::optional<std::string> pasteboardData(std::size_t item, std::string_view type) {
+    @autoreleasepool {
+        NSArray<NSPasteboardItem*>* items = NSPasteboard.generalPasteboard.pasteboardItems;
+        NSString* typeName = toNSString(type);
+        if (items == nil || item >= items.count || typeName == nil) {
+            return std::nullopt;
+        }
+        NSData* data = [items[item] dataForType:typeName];
+        if (data == nil) {
+            return std::nullopt;
+        }
+        return std::string(static_cast<const char*>(data.bytes), data.length);
+    }
+}
+
+double systemUptime() { return NSProcessInfo.processInfo.systemUptime; }
 
 void clearPasteboard() {
     @autoreleasepool {

@@ -82,6 +82,10 @@ constexpr std::string_view plainTextType = "public.utf8-plain-text";
 constexpr std::string_view transientType = "org.nspasteboard.TransientType";
 constexpr std::string_view concealedType = "org.nspasteboard.ConcealedType";
 
+// One save of the teacher's clipboard reads for at most this long, and at most this many types.
+constexpr double clipboardSaveSeconds = 3.0;
+constexpr std::size_t clipboardMostTypes = 64;
+
 struct MacElement final : AXElement::Impl {
     explicit MacElement(CFRef<AXUIElementRef> ref) : ref(std::move(ref)) {}
     CFRef<AXUIElementRef> ref;
@@ -415,19 +419,39 @@ public:
         noteOwnWrite(appkit::replacePasteboard({std::move(item)}));
     }
 
+    // The teacher's copy within one deadline: the types are listed first and read one by one,
+    // the plain text first. Every read is on the main thread and cannot be cut short, so a type
+    // its owner has only promised (Numbers' and Excel's images) is not asked for: rendering
+    // takes as long as the owner likes. The text is asked for even so, as it is what the
+    // teacher copied. Types not read are left out, never kept empty.
     std::optional<ClipboardContents> clipboardContents(std::size_t limitBytes) override {
-        auto items = appkit::pasteboardItems(limitBytes);
-        if (!items) {
+        const double deadline = appkit::systemUptime() + clipboardSaveSeconds;
+        const long changeCount = appkit::pasteboardChangeCount();
+        const auto offers = appkit::pasteboardOffers();
+        if (!offers) {
             return std::nullopt;
         }
-        ClipboardContents contents;
-        for (auto& item : *items) {
-            ClipboardItem& saved = contents.emplace_back();
-            for (auto& [type, data] : item) {
-                saved.formats.push_back({std::move(type), std::move(data)});
+        std::vector<SavedType> wanted = typesToSave(*offers);
+        std::size_t total = 0;
+        for (SavedType& saved : wanted) {
+            // AppKit gives no size before the data, so the cap is checked after each read.
+            if (appkit::systemUptime() >= deadline) {
+                break;
+            }
+            if (saved.promised && saved.type != plainTextType) {
+                continue;
+            }
+            saved.data = appkit::pasteboardData(saved.item, saved.type);
+            total += saved.data ? saved.data->size() : 0;
+            if (total > limitBytes) {
+                return std::nullopt;
             }
         }
-        return contents;
+        // Read across a copy: the types no longer belong together.
+        if (appkit::pasteboardChangeCount() != changeCount) {
+            return std::nullopt;
+        }
+        return assembleContents(std::move(wanted), offers->size());
     }
 
     // Marked transient, so that a clipboard history does not record the teacher's data twice.
@@ -526,6 +550,47 @@ private:
             voiceOverAtRun_ = appkit::voiceOverEnabled();
         }
         return voiceOverAtRun_;
+    }
+
+    struct SavedType {
+        std::size_t offered = 0; // place among all items' types as offered
+        std::size_t item = 0;
+        std::string type;
+        bool promised = false;
+        std::optional<std::string> data;
+    };
+
+    // In reading order: the plain text of every item first, then the rest as offered; at most
+    // clipboardMostTypes, the rest left out.
+    static std::vector<SavedType>
+    typesToSave(const std::vector<std::vector<appkit::PasteboardOffer>>& offers) {
+        std::vector<SavedType> wanted;
+        for (std::size_t item = 0; item < offers.size(); ++item) {
+            for (const appkit::PasteboardOffer& offer : offers[item]) {
+                if (wanted.size() == clipboardMostTypes) {
+                    break;
+                }
+                wanted.push_back({wanted.size(), item, offer.type, offer.promised, std::nullopt});
+            }
+        }
+        std::stable_sort(wanted.begin(), wanted.end(), [](const SavedType& a, const SavedType& b) {
+            return (a.type == plainTextType) > (b.type == plainTextType);
+        });
+        return wanted;
+    }
+
+    // Back in the order offered; an item none of whose types was read is left out.
+    static ClipboardContents assembleContents(std::vector<SavedType> saved, std::size_t itemCount) {
+        std::sort(saved.begin(), saved.end(),
+                  [](const SavedType& a, const SavedType& b) { return a.offered < b.offered; });
+        std::vector<ClipboardItem> items(itemCount);
+        for (SavedType& type : saved) {
+            if (type.data) {
+                items[type.item].formats.push_back({std::move(type.type), std::move(*type.data)});
+            }
+        }
+        std::erase_if(items, [](const ClipboardItem& item) { return item.formats.empty(); });
+        return items;
     }
 
     // Replaces the pasteboard with the items less the formats `drop` picks; none when nothing

@@ -103,6 +103,7 @@ constexpr float defaultMessagingTimeout = 6.0F;
 struct BoardItem {
     karvo::appkit::PasteboardItem types;
     bool textShownUnmarked = false;
+    std::map<std::string, double, std::less<>> promised; // type: its owner's render time
 };
 
 struct Desktop {
@@ -133,6 +134,8 @@ struct Desktop {
     std::vector<BoardItem> pasteboard;
     long changeCount = 0;
     std::vector<std::string> pasteboardLog;
+    std::vector<std::string> pasteboardDataReads;
+    double uptime = 1000.0; // NSProcessInfo systemUptime, seconds
     std::vector<std::thread::id> frontmostThreads;
     bool commandDown = false; // as the frontmost application knows it from flagsChanged events
 };
@@ -168,7 +171,17 @@ bool hasType(const BoardItem& item, std::string_view type) {
                        [&](auto& entry) { return entry.first == type; });
 }
 
-// The first item's data of a type, as NSPasteboard's stringForType: reads it.
+// A read of a promised type waits, as AppKit's does, until the owner has rendered it; then it is
+// data like any other.
+void renderIfPromised(BoardItem& item, std::string_view type) {
+    const auto at = item.promised.find(type);
+    if (at != item.promised.end()) {
+        desktop().uptime += at->second;
+        item.promised.erase(at);
+    }
+}
+
+// The first item's data of a type, as a test reads it back.
 std::optional<std::string> pasteboardEntry(std::string_view type) {
     for (const BoardItem& item : desktop().pasteboard) {
         for (auto& [name, data] : item.types) {
@@ -578,7 +591,7 @@ void setPasteboardItems(std::vector<PasteboardItem> items) {
     auto& board = desktop().pasteboard;
     board.clear();
     for (auto& item : items) {
-        board.push_back({std::move(item)});
+        board.push_back({std::move(item), false, {}});
     }
     pasteboardChanged();
 }
@@ -630,6 +643,26 @@ std::vector<std::string> pasteboardTypes() {
 std::vector<std::string> pasteboardLog() {
     std::lock_guard guard(lock());
     return desktop().pasteboardLog;
+}
+
+void promisePasteboardType(std::size_t item, std::string_view type, double renderSeconds) {
+    std::lock_guard guard(lock());
+    auto& board = desktop().pasteboard;
+    if (item >= board.size() || !hasType(board[item], type)) {
+        problem("promisePasteboardType: no such item or type");
+        return;
+    }
+    board[item].promised[std::string(type)] = renderSeconds;
+}
+
+std::vector<std::string> pasteboardDataReads() {
+    std::lock_guard guard(lock());
+    return desktop().pasteboardDataReads;
+}
+
+double systemUptimeNow() {
+    std::lock_guard guard(lock());
+    return desktop().uptime;
 }
 
 std::vector<std::thread::id> frontmostQueryThreads() {
@@ -1127,24 +1160,48 @@ std::optional<pid_t> frontmostProcessID() {
 std::optional<std::string> pasteboardString(std::string_view type) {
     std::lock_guard guard(lock());
     requireMainThread("stringForType:");
-    return pasteboardEntry(type);
+    for (BoardItem& item : desktop().pasteboard) {
+        if (hasType(item, type)) {
+            renderIfPromised(item, type);
+            return pasteboardEntry(type);
+        }
+    }
+    return std::nullopt;
 }
 
-std::optional<std::vector<PasteboardItem>> pasteboardItems(std::size_t limitBytes) {
+std::optional<std::vector<std::vector<PasteboardOffer>>> pasteboardOffers() {
     std::lock_guard guard(lock());
     requireMainThread("pasteboardItems");
-    std::vector<PasteboardItem> items;
-    std::size_t total = 0;
+    std::vector<std::vector<PasteboardOffer>> offers;
     for (const BoardItem& item : desktop().pasteboard) {
-        for (auto& [type, data] : item.types) {
-            total += data.size();
+        auto& offered = offers.emplace_back();
+        for (const auto& entry : item.types) {
+            offered.push_back({entry.first, item.promised.contains(entry.first)});
         }
-        items.push_back(item.types);
     }
-    if (total > limitBytes) {
+    return offers;
+}
+
+std::optional<std::string> pasteboardData(std::size_t item, std::string_view type) {
+    std::lock_guard guard(lock());
+    requireMainThread("dataForType:");
+    auto& d = desktop();
+    if (item >= d.pasteboard.size() || !hasType(d.pasteboard[item], type)) {
         return std::nullopt;
     }
-    return items;
+    d.pasteboardDataReads.emplace_back(type);
+    renderIfPromised(d.pasteboard[item], type);
+    for (const auto& [name, data] : d.pasteboard[item].types) {
+        if (name == type) {
+            return data;
+        }
+    }
+    return std::nullopt;
+}
+
+double systemUptime() {
+    std::lock_guard guard(lock());
+    return desktop().uptime;
 }
 
 void clearPasteboard() {
@@ -1172,7 +1229,7 @@ std::optional<long> replacePasteboard(const std::vector<PasteboardItem>& items) 
     pasteboardChanged();
     std::string entry = "write";
     for (const PasteboardItem& item : items) {
-        d.pasteboard.push_back({item});
+        d.pasteboard.push_back({item, false, {}});
         entry += " " + describe(item);
     }
     d.pasteboardLog.push_back(entry);

@@ -135,6 +135,13 @@ std::vector<PasteboardItem> pasteboardItems();
 std::vector<std::string> pasteboardTypes(); // of every item, each once, in the order written
 // "clear" and "write [TYPE=DATA, ...] ..." entries, in call order.
 std::vector<std::string> pasteboardLog();
+// The item's type as its owner only promised it (Numbers' or Excel's images): the first read
+// waits renderSeconds on the stand-in's clock, then the data is there.
+void promisePasteboardType(std::size_t item, std::string_view type, double renderSeconds);
+// Types whose data the backend read (dataForType:), in call order.
+std::vector<std::string> pasteboardDataReads();
+// The stand-in's clock (NSProcessInfo systemUptime): it moves only while an owner renders.
+double systemUptimeNow();
 
 std::vector<std::thread::id> frontmostQueryThreads();
 

@@ -691,6 +691,15 @@ TEST_F(MacPlatformTest, PromisedTypesAreNotWaitedForButTheTextIs) {
     }
 }
 
+// The teacher copies again while Excel renders: the types read no longer belong together.
+TEST_F(MacPlatformTest, ACopyDuringTheSaveGivesNoContents) {
+    standin::setPasteboardItems({{{"public.utf8-plain-text", "8"}, {"public.html", "<b>8</b>"}}});
+    standin::promisePasteboardType(0, "public.utf8-plain-text", 0.5);
+    standin::copyDuringNextRender({{{"public.utf8-plain-text", "9"}}});
+    EXPECT_FALSE(platform->clipboardContents(64u << 20).has_value());
+    EXPECT_EQ(platform->pasteboardString(), "9");
+}
+
 // A restore AppKit refuses in part: what it cannot rebuild is dropped, never the run's value left.
 TEST_F(MacPlatformTest, ARestoreThatCannotBeRebuiltWholeStillReplacesTheValue) {
     const std::string notUtf8("8\xff\xfe", 3);

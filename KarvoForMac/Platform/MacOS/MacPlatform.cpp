@@ -434,13 +434,13 @@ public:
         std::vector<SavedType> wanted = typesToSave(*offers);
         std::size_t total = 0;
         for (SavedType& saved : wanted) {
-            // AppKit gives no size before the data, so the cap is checked after each read.
             if (appkit::systemUptime() >= deadline) {
                 break;
             }
             if (saved.promised && saved.type != plainTextType) {
                 continue;
             }
+            // AppKit gives no size before the data, so the cap is checked after each read.
             saved.data = appkit::pasteboardData(saved.item, saved.type);
             total += saved.data ? saved.data->size() : 0;
             if (total > limitBytes) {
@@ -567,15 +567,15 @@ private:
         std::vector<SavedType> wanted;
         for (std::size_t item = 0; item < offers.size(); ++item) {
             for (const appkit::PasteboardOffer& offer : offers[item]) {
-                if (wanted.size() == clipboardMostTypes) {
-                    break;
-                }
                 wanted.push_back({wanted.size(), item, offer.type, offer.promised, std::nullopt});
             }
         }
         std::stable_sort(wanted.begin(), wanted.end(), [](const SavedType& a, const SavedType& b) {
             return (a.type == plainTextType) > (b.type == plainTextType);
         });
+        if (wanted.size() > clipboardMostTypes) {
+            wanted.resize(clipboardMostTypes);
+        }
         return wanted;
     }
 

@@ -135,6 +135,7 @@ struct Desktop {
     long changeCount = 0;
     std::vector<std::string> pasteboardLog;
     std::vector<std::string> pasteboardDataReads;
+    std::optional<std::vector<karvo::appkit::PasteboardItem>> copiedDuringRender;
     double uptime = 1000.0; // NSProcessInfo systemUptime, seconds
     std::vector<std::thread::id> frontmostThreads;
     bool commandDown = false; // as the frontmost application knows it from flagsChanged events
@@ -207,6 +208,19 @@ void pasteboardChanged() {
         } else if (item.textShownUnmarked || !hasType(item, transientType)) {
             problem("pasteboard: a value was on show without both of its markers");
         }
+    }
+}
+
+// Someone else copied while the owner rendered: the pasteboard is theirs afterwards.
+void copyIfDueAfterRender() {
+    auto& d = desktop();
+    if (d.copiedDuringRender) {
+        d.pasteboard.clear();
+        for (auto& item : *d.copiedDuringRender) {
+            d.pasteboard.push_back({std::move(item), false, {}});
+        }
+        d.copiedDuringRender.reset();
+        pasteboardChanged();
     }
 }
 
@@ -653,6 +667,11 @@ void promisePasteboardType(std::size_t item, std::string_view type, double rende
         return;
     }
     board[item].promised[std::string(type)] = renderSeconds;
+}
+
+void copyDuringNextRender(std::vector<PasteboardItem> items) {
+    std::lock_guard guard(lock());
+    desktop().copiedDuringRender = std::move(items);
 }
 
 std::vector<std::string> pasteboardDataReads() {
@@ -1190,7 +1209,15 @@ std::optional<std::string> pasteboardData(std::size_t item, std::string_view typ
         return std::nullopt;
     }
     d.pasteboardDataReads.emplace_back(type);
-    renderIfPromised(d.pasteboard[item], type);
+    const long before = d.changeCount;
+    if (d.pasteboard[item].promised.contains(type)) {
+        renderIfPromised(d.pasteboard[item], type);
+        copyIfDueAfterRender();
+    }
+    // An item is not valid across a change: the read finds nothing.
+    if (d.changeCount != before) {
+        return std::nullopt;
+    }
     for (const auto& [name, data] : d.pasteboard[item].types) {
         if (name == type) {
             return data;

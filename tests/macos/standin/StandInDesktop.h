@@ -138,6 +138,8 @@ std::vector<std::string> pasteboardLog();
 // The item's type as its owner only promised it (Numbers' or Excel's images): the first read
 // waits renderSeconds on the stand-in's clock, then the data is there.
 void promisePasteboardType(std::size_t item, std::string_view type, double renderSeconds);
+// Another application copies these while the next promised type is rendered.
+void copyDuringNextRender(std::vector<PasteboardItem> items);
 // Types whose data the backend read (dataForType:), in call order.
 std::vector<std::string> pasteboardDataReads();
 // The stand-in's clock (NSProcessInfo systemUptime): it moves only while an owner renders.

@@ -41,6 +41,11 @@ public:
     std::optional<std::string> textValue(const AXElement& element) override {
         return inner_.textValue(element);
     }
+    std::optional<ElementKind> elementKind(const AXElement& element) override {
+        return inner_.elementKind(element);
+    }
+    bool pageLoading(const AXElement& element) override { return inner_.pageLoading(element); }
+    std::optional<std::string> pageDialog(const AXElement& app) override { return inner_.pageDialog(app); }
     void postKey(Key key) override { inner_.postKey(key); }
     bool modifiersHeld() override { return inner_.modifiersHeld(); }
     bool watchStopKey(std::function<void()> onStopKey) override {

@@ -92,6 +92,13 @@ struct FrontWindow {
     bool keysReach = true;
 };
 
+// An element as a run must know it before its next key: whether a value may go there.
+enum class ElementKind {
+    editableText, // an input or text area that takes a value
+    page,  // the page itself (its document or body): where a reload or a re-rendered form leaves the focus
+    other, // anything else: a button, a checkbox, a link, the address bar
+};
+
 // The engine's whole view of the desktop. Every read gives an optional: a failed call, a
 // missing value and a value of the wrong type are alike absent.
 class Platform {
@@ -135,6 +142,16 @@ public:
     virtual std::optional<std::int64_t> numberValue(const AXElement& element) = 0;
     // An input's text as the page holds it now (an emptied input reads as empty).
     virtual std::optional<std::string> textValue(const AXElement& element) = 0;
+    // Absent when the element's role or states cannot be read (an element gone with its page
+    // reads so too).
+    virtual std::optional<ElementKind> elementKind(const AXElement& element) = 0;
+    // Whether the page holding `element` is loading (busy, or not yet loaded). False when it
+    // cannot be told.
+    virtual bool pageLoading(const AXElement& element) = 0;
+    // The text of an alert, confirm or prompt box that the page has open in the application
+    // (the browser's own box, not an element of the page); "" for a box without text. Absent
+    // when none is open, or none can be read.
+    virtual std::optional<std::string> pageDialog(const AXElement& app) = 0;
 
     // One key press (down and up, no pause between) to the focused field of the
     // frontmost application. Failures are silent.

@@ -75,6 +75,18 @@ std::optional<std::string> CurrentRunDesktop::textValue(const AXElement& element
     return whileCurrent<std::optional<std::string>>([&](Platform& p) { return p.textValue(element); });
 }
 
+std::optional<ElementKind> CurrentRunDesktop::elementKind(const AXElement& element) {
+    return whileCurrent<std::optional<ElementKind>>([&](Platform& p) { return p.elementKind(element); });
+}
+
+bool CurrentRunDesktop::pageLoading(const AXElement& element) {
+    return whileCurrent<bool>([&](Platform& p) { return p.pageLoading(element); });
+}
+
+std::optional<std::string> CurrentRunDesktop::pageDialog(const AXElement& app) {
+    return whileCurrent<std::optional<std::string>>([&](Platform& p) { return p.pageDialog(app); });
+}
+
 void CurrentRunDesktop::postKey(Key key) {
     gate_->pressWhileCurrent(run_, [&] { inner().postKey(key); });
 }

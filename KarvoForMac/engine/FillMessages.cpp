@@ -181,6 +181,46 @@ QString cellValueDiffers(std::int64_t copiedRow, std::int64_t cell, const std::s
                         written, found);
 }
 
+namespace {
+
+QString stopPlace(std::int64_t copiedRow, std::int64_t place, bool scoreTable) {
+    return QStringLiteral("แถว ") + number(copiedRow) +
+           (scoreTable ? QStringLiteral(" หัวข้อ ") : QStringLiteral(" ช่อง ")) + number(place);
+}
+
+} // namespace
+
+QString pageMoved(std::int64_t copiedRow, std::int64_t place, bool scoreTable) {
+    return QStringLiteral("หน้าเว็บเปลี่ยนไประหว่างกรอก (โหลดใหม่หรือเปลี่ยนฟอร์ม) หยุดที่") +
+           stopPlace(copiedRow, place, scoreTable) + QStringLiteral(" กรุณาตรวจค่าที่กรอกแล้ว แล้วเริ่มใหม่");
+}
+
+QString pageSpoke(const std::string& text, std::int64_t copiedRow, std::int64_t place, bool scoreTable) {
+    // A box's text may run over several lines; the status line shows one.
+    return QStringLiteral("หน้าเว็บแจ้งว่า \"") + quotedValue(text).simplified() +
+           QStringLiteral("\" จึงหยุดกรอกที่") + stopPlace(copiedRow, place, scoreTable);
+}
+
+QString cellTakesNoText(std::int64_t copiedRow, std::int64_t cell) {
+    return QStringLiteral("ช่องที่ ") + number(cell) + QStringLiteral(" ของแถวที่ ") + number(copiedRow) +
+           QStringLiteral(" บนหน้าเว็บไม่ใช่ช่องกรอกข้อความ (เช่น ปุ่มหรือช่องติ๊ก) จึงหยุดกรอก กรุณาตรวจช่องนี้บนหน้าเว็บ");
+}
+
+QString pageChanged(const PageChange& change, std::int64_t copiedRow, std::int64_t place, bool scoreTable) {
+    switch (change.kind) {
+    case PageChange::Kind::spoke:
+        return pageSpoke(change.text, copiedRow, place, scoreTable);
+    case PageChange::Kind::notTextField:
+        if (!scoreTable)
+            return cellTakesNoText(copiedRow, place);
+        break;
+    case PageChange::Kind::none:
+    case PageChange::Kind::moved:
+        break;
+    }
+    return pageMoved(copiedRow, place, scoreTable);
+}
+
 QString textCannotBeEntered(std::int64_t copiedRow, std::int64_t cell, const std::string& value) {
     return QStringLiteral("แถวที่ ") + number(copiedRow) + QStringLiteral(" ช่องที่ ") + number(cell) +
            QStringLiteral(": \"") + quotedValue(value) +

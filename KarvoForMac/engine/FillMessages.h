@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageWatch.h"
 #include "Platform.h"
 
 #include <KarvoCore/FillPlan.h>
@@ -46,6 +47,18 @@ QString tableValueDiffers(std::int64_t heading, std::int64_t copiedRow, const st
                           const std::string& found);
 QString cellValueDiffers(std::int64_t copiedRow, std::int64_t cell, const std::string& written,
                          const std::string& found);
+
+// The page moved under the run (a reload, a form rendered anew): stopped before the next key
+// at the copied row and the cell (a score table: the heading) it was at.
+QString pageMoved(std::int64_t copiedRow, std::int64_t place, bool scoreTable);
+// The page opened its own alert, confirm or prompt box: its words, quoted; the box is left
+// for the teacher.
+QString pageSpoke(const std::string& text, std::int64_t copiedRow, std::int64_t place, bool scoreTable);
+// A Tab led to an element that takes no text (a button, a checkbox): the value did not go in.
+QString cellTakesNoText(std::int64_t copiedRow, std::int64_t cell);
+
+// Whichever of the three a change of the page calls for.
+QString pageChanged(const PageChange& change, std::int64_t copiedRow, std::int64_t place, bool scoreTable);
 
 // A value this desktop cannot enter (found before anything is typed).
 QString textCannotBeEntered(std::int64_t copiedRow, std::int64_t cell, const std::string& value);

@@ -222,6 +222,92 @@ TEST_F(MacPlatformTest, PageRootIsTheWebAreaRoleOnly) {
     }
 }
 
+TEST_F(MacPlatformTest, ElementKindTellsTextFieldsThePageAndTheRest) {
+    AXUIElementRef node = standin::element("node");
+    AXElement element = reach(node);
+    const std::vector<std::pair<const char*, ElementKind>> cases = {
+        {"AXTextField", ElementKind::editableText},
+        {"AXTextArea", ElementKind::editableText},
+        {"AXComboBox", ElementKind::editableText},
+        {"AXWebArea", ElementKind::page},
+        {"AXButton", ElementKind::other},
+        {"AXCheckBox", ElementKind::other},
+        {"AXGroup", ElementKind::other},
+    };
+    for (auto [role, kind] : cases) {
+        standin::setAttribute(node, "AXRole", standin::string(role));
+        EXPECT_EQ(platform->elementKind(element), kind) << role;
+    }
+    // An element gone with its page answers kAXErrorInvalidUIElement: nothing is told.
+    standin::failAttribute(node, "AXRole", kAXErrorInvalidUIElement);
+    EXPECT_FALSE(platform->elementKind(element).has_value());
+}
+
+// The web area above the focus says whether its page is loading; an element outside any
+// page, or a web area that does not say, is not loading.
+TEST_F(MacPlatformTest, PageLoadingIsReadOnTheWebAreaAboveTheElement) {
+    AXUIElementRef area = standin::element("web area");
+    AXUIElementRef group = standin::element("group");
+    AXUIElementRef field = standin::element("field");
+    standin::setAttribute(area, "AXRole", standin::string("AXWebArea"));
+    standin::setAttribute(group, "AXRole", standin::string("AXGroup"));
+    standin::setAttribute(field, "AXRole", standin::string("AXTextField"));
+    standin::setChildren(area, {group});
+    standin::setChildren(group, {field});
+    AXElement element = reach(field);
+
+    EXPECT_FALSE(platform->pageLoading(element));
+    standin::setAttribute(area, "AXLoaded", standin::boolean(true));
+    standin::setAttribute(area, "AXElementBusy", standin::boolean(false));
+    EXPECT_FALSE(platform->pageLoading(element));
+    standin::setAttribute(area, "AXLoaded", standin::boolean(false));
+    EXPECT_TRUE(platform->pageLoading(element));
+    standin::setAttribute(area, "AXLoaded", standin::boolean(true));
+    standin::setAttribute(area, "AXElementBusy", standin::boolean(true));
+    EXPECT_TRUE(platform->pageLoading(element));
+    standin::failAttribute(group, "AXParent", kAXErrorCannotComplete);
+    EXPECT_FALSE(platform->pageLoading(element));
+}
+
+TEST_F(MacPlatformTest, PageDialogIsTheFocusedWindowsSheetOrDialogWithItsText) {
+    AXElement application = frontApp();
+    AXUIElementRef window = standin::element("window");
+    AXUIElementRef area = standin::element("web area");
+    standin::setAttribute(window, "AXRole", standin::string("AXWindow"));
+    standin::setAttribute(window, "AXSubrole", standin::string("AXStandardWindow"));
+    standin::setAttribute(area, "AXRole", standin::string("AXWebArea"));
+    standin::setChildren(window, {area});
+    standin::setAttribute(app, "AXFocusedWindow", window);
+    EXPECT_FALSE(platform->pageDialog(application).has_value());
+
+    // A sheet on the window: its static texts, in order.
+    AXUIElementRef sheet = standin::element("sheet");
+    AXUIElementRef origin = standin::element("origin");
+    AXUIElementRef message = standin::element("message");
+    AXUIElementRef ok = standin::element("OK");
+    standin::setAttribute(sheet, "AXRole", standin::string("AXSheet"));
+    for (AXUIElementRef text : {origin, message})
+        standin::setAttribute(text, "AXRole", standin::string("AXStaticText"));
+    standin::setAttribute(origin, "AXValue", standin::string("127.0.0.1 บอกว่า"));
+    standin::setAttribute(message, "AXValue", standin::string("คะแนนต้องไม่เป็น 0"));
+    standin::setAttribute(ok, "AXRole", standin::string("AXButton"));
+    standin::setAttribute(ok, "AXTitle", standin::string("OK"));
+    standin::setChildren(sheet, {origin, message, ok});
+    standin::setChildren(window, {area, sheet});
+    EXPECT_EQ(platform->pageDialog(application), "127.0.0.1 บอกว่า คะแนนต้องไม่เป็น 0");
+
+    // A window of its own that takes the focus, saying nothing but its description.
+    AXUIElementRef box = standin::element("dialog window");
+    standin::setAttribute(box, "AXRole", standin::string("AXWindow"));
+    standin::setAttribute(box, "AXSubrole", standin::string("AXDialog"));
+    standin::setAttribute(box, "AXDescription", standin::string("ยืนยันการบันทึก?"));
+    standin::setAttribute(app, "AXFocusedWindow", box);
+    EXPECT_EQ(platform->pageDialog(application), "ยืนยันการบันทึก?");
+
+    standin::failAttribute(app, "AXFocusedWindow", kAXErrorCannotComplete);
+    EXPECT_FALSE(platform->pageDialog(application).has_value());
+}
+
 TEST_F(MacPlatformTest, NumberValueIsTheIntegerValue) {
     AXUIElementRef box = standin::element("checkbox");
     AXElement element = reach(box);

@@ -330,7 +330,7 @@ std::optional<std::string> SimDesktop::domIdentifier(const AXElement& element) {
     std::lock_guard held(mutex_);
     ++accessibilityReads_;
     const auto node = nodeOf(element);
-    if (!node || *node == appNode || page_.node(*node).domId.empty())
+    if (!node || *node == appNode || page_.node(*node).domId.empty() || page_.node(*node).gone)
         return std::nullopt;
     return page_.node(*node).domId;
 }
@@ -426,13 +426,50 @@ std::optional<std::string> SimDesktop::textValue(const AXElement& element) {
     std::lock_guard held(mutex_);
     ++valueReads_;
     const auto node = nodeOf(element);
-    if (!valuesReadable_ || !node || *node == appNode || page_.node(*node).role != SimPage::Role::input)
+    if (!valuesReadable_ || !node || *node == appNode || page_.node(*node).gone)
         return std::nullopt;
+    // Other elements read only when given a text (a button's label, a document's "￼" for
+    // each element it holds, as a browser gives them).
+    if (page_.node(*node).role != SimPage::Role::input) {
+        if (page_.node(*node).value.empty())
+            return std::nullopt;
+        return page_.node(*node).value;
+    }
     if (laggingValueReads_ > 0) {
         --laggingValueReads_;
         return std::string();
     }
     return page_.node(*node).value;
+}
+
+std::optional<ElementKind> SimDesktop::elementKind(const AXElement& element) {
+    std::lock_guard held(mutex_);
+    ++accessibilityReads_;
+    const auto node = nodeOf(element);
+    if (!node || *node == appNode || page_.node(*node).gone)
+        return std::nullopt;
+    switch (page_.node(*node).role) {
+    case SimPage::Role::input:
+        return ElementKind::editableText;
+    case SimPage::Role::webArea:
+        return ElementKind::page;
+    default:
+        return ElementKind::other;
+    }
+}
+
+bool SimDesktop::pageLoading(const AXElement& element) {
+    std::lock_guard held(mutex_);
+    ++accessibilityReads_;
+    return nodeOf(element).has_value() && page_.loading();
+}
+
+std::optional<std::string> SimDesktop::pageDialog(const AXElement& app) {
+    std::lock_guard held(mutex_);
+    ++accessibilityReads_;
+    if (nodeOf(app) != appNode || page_.dialog() == SimPage::none)
+        return std::nullopt;
+    return page_.node(page_.dialog()).value;
 }
 
 bool SimDesktop::modifiersHeld() {

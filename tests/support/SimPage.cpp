@@ -54,6 +54,25 @@ SimPage::NodeId SimPage::find(const std::string& domId) const {
     throw std::out_of_range("no element with id " + domId);
 }
 
+void SimPage::remove(NodeId id) {
+    auto& siblings = node(node(id).parent).children;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), id));
+    std::vector<NodeId> stack{id};
+    while (!stack.empty()) {
+        Node& gone = node(stack.back());
+        stack.pop_back();
+        gone.gone = true;
+        stack.insert(stack.end(), gone.children.begin(), gone.children.end());
+    }
+}
+
+SimPage::NodeId SimPage::showDialog(std::string text) {
+    dialog_ = add(window(), Role::dialog);
+    node(dialog_).value = std::move(text);
+    setFocus(add(dialog_, Role::button));
+    return dialog_;
+}
+
 void SimPage::setFocus(NodeId id) {
     focus_ = id;
     allSelected_ = false;
@@ -104,6 +123,8 @@ void SimPage::deleteBackward() {
 }
 
 void SimPage::tab() {
+    if (dialog_ != none)
+        return; // its one button keeps the focus
     const auto order = tabOrder();
     if (order.empty())
         return;

@@ -16,19 +16,20 @@ public:
     using NodeId = int;
     static constexpr NodeId none = -1;
 
-    enum class Role { window, addressBar, webArea, group, input, checkbox, link, button };
+    enum class Role { window, addressBar, webArea, group, input, checkbox, link, button, dialog };
 
     struct Node {
         Role role = Role::group;
         std::string domId; // empty: the element has no identifier
         bool focusable = false;
-        std::string value; // what a text field holds
+        std::string value; // what a text field holds; any other element's text, when it has one
         // What the page makes of a value pasted or deleted (a maxlength, a script); none
         // keeps it as typed.
         std::function<std::string(const std::string&)> keeps;
         std::optional<std::int64_t> number; // a checkbox's value; absent: not a number
         NodeId parent = none;
         std::vector<NodeId> children;
+        bool gone = false; // taken off the page: its reads fail, as a defunct element's do
     };
 
     // A window holding an address bar and an empty web area.
@@ -55,6 +56,18 @@ public:
     const std::string& windowTitle() const { return windowTitle_; }
     void setWindowTitle(std::string title) { windowTitle_ = std::move(title); }
 
+    // Takes an element and its subtree off the page (a form the page renders anew). The
+    // focus stays where it was until the page moves it.
+    void remove(NodeId id);
+    // The browser's own alert box over the page, holding `text` and an OK button that takes
+    // the focus; while it is open, Tab stays in it.
+    NodeId showDialog(std::string text);
+    NodeId dialog() const { return dialog_; }
+
+    // The page is loading (a reload, a form posted back).
+    bool loading() const { return loading_; }
+    void setLoading(bool loading) { loading_ = loading; }
+
     NodeId focus() const { return focus_; }
     void setFocus(NodeId id);
     void setFocus(const std::string& domId) { setFocus(find(domId)); }
@@ -75,7 +88,9 @@ private:
     std::vector<Node> nodes_;
     std::string windowTitle_;
     NodeId focus_ = none;
+    NodeId dialog_ = none;
     bool allSelected_ = false;
+    bool loading_ = false;
 };
 
 } // namespace karvo::test

@@ -10,6 +10,26 @@ bool isCheckable(AtspiRole role) {
            role == ATSPI_ROLE_CHECK_MENU_ITEM || role == ATSPI_ROLE_RADIO_BUTTON;
 }
 
+bool isDocument(AtspiRole role) {
+    return role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_DOCUMENT_FRAME;
+}
+
+bool isDialog(AtspiRole role) { return role == ATSPI_ROLE_ALERT || role == ATSPI_ROLE_DIALOG; }
+
+// Deeper than any page nests its inputs; a loop in a broken tree ends here.
+constexpr int maxClimb = 256;
+// More elements than any alert box holds.
+constexpr int maxDialogElements = 200;
+
+std::optional<std::string> descriptionOf(AtspiAccessible* object) {
+    atspi_accessible_clear_cache(object);
+    GErrorSlot error;
+    GText text(atspi_accessible_get_description(object, error.out()));
+    if (error || !text)
+        return std::nullopt;
+    return std::string(text.get());
+}
+
 } // namespace
 
 std::optional<std::vector<Accessible>> childrenOf(AtspiAccessible* object) {
@@ -91,6 +111,77 @@ std::optional<std::int64_t> checkedValueOf(AtspiAccessible* object) {
     if (!states || hasState(*states, ATSPI_STATE_DEFUNCT))
         return std::nullopt;
     return hasState(*states, ATSPI_STATE_CHECKED) ? 1 : 0;
+}
+
+std::optional<ElementKind> kindOf(AtspiAccessible* object) {
+    auto role = roleOf(object);
+    auto states = statesOf(object);
+    if (!role || !states || hasState(*states, ATSPI_STATE_DEFUNCT))
+        return std::nullopt;
+    if (isDocument(*role))
+        return ElementKind::page;
+    if (hasState(*states, ATSPI_STATE_EDITABLE))
+        return ElementKind::editableText;
+    return ElementKind::other;
+}
+
+bool pageBusyAbove(AtspiAccessible* object) {
+    Accessible node = Accessible::retain(object);
+    for (int level = 0; node && level < maxClimb; ++level) {
+        const auto role = roleOf(node.get());
+        if (role && isDocument(*role)) {
+            const auto states = statesOf(node.get());
+            return states && hasState(*states, ATSPI_STATE_BUSY);
+        }
+        if (role == ATSPI_ROLE_APPLICATION || role == ATSPI_ROLE_FRAME)
+            return false;
+        node = parentOf(node.get());
+    }
+    return false;
+}
+
+Accessible openDialog(AtspiAccessible* app, AtspiAccessible* focused) {
+    Accessible node = Accessible::retain(focused);
+    for (int level = 0; node && level < maxClimb; ++level) {
+        const auto role = roleOf(node.get());
+        if (role && isDialog(*role))
+            return node;
+        if (role && (isDocument(*role) || *role == ATSPI_ROLE_APPLICATION))
+            break;
+        node = parentOf(node.get());
+    }
+    // A box that is a window of its own, its focus not yet announced.
+    for (Accessible& window : childrenOf(app).value_or(std::vector<Accessible>{})) {
+        const auto role = roleOf(window.get());
+        const auto states = statesOf(window.get());
+        // Only the active one: a bubble the browser shows beside the page is not the page's box.
+        if (role && isDialog(*role) && states && hasState(*states, ATSPI_STATE_ACTIVE) &&
+            !hasState(*states, ATSPI_STATE_DEFUNCT))
+            return std::move(window);
+    }
+    return {};
+}
+
+std::string dialogText(AtspiAccessible* dialog) {
+    if (auto description = descriptionOf(dialog); description && !description->empty())
+        return *description;
+    std::string labels;
+    std::vector<Accessible> stack{Accessible::retain(dialog)};
+    for (int seen = 0; !stack.empty() && seen < maxDialogElements; ++seen) {
+        Accessible node = std::move(stack.back());
+        stack.pop_back();
+        const auto role = roleOf(node.get());
+        if (role == ATSPI_ROLE_LABEL || role == ATSPI_ROLE_STATIC || role == ATSPI_ROLE_PARAGRAPH) {
+            if (auto name = nameOf(node.get()); name && !name->empty())
+                labels += (labels.empty() ? "" : " ") + *name;
+        }
+        auto children = childrenOf(node.get()).value_or(std::vector<Accessible>{});
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            stack.push_back(std::move(*child));
+    }
+    if (!labels.empty())
+        return labels;
+    return nameOf(dialog).value_or(std::string());
 }
 
 std::optional<std::string> textOf(AtspiAccessible* object) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GRef.h"
+#include "Platform.h"
 
 #include <atspi/atspi.h>
 
@@ -43,5 +44,22 @@ inline constexpr int maxTextLength = 1 << 20;
 // The whole text of an element with the Text interface (an emptied input reads as ""); none
 // past maxTextLength characters.
 std::optional<std::string> textOf(AtspiAccessible* object);
+
+// What a run may do at an element; none when its role or states cannot be read, or it is
+// gone (defunct).
+std::optional<ElementKind> kindOf(AtspiAccessible* object);
+
+// Whether the web document holding object (or object itself) is busy loading; false when no
+// document is found above it or its states cannot be read.
+bool pageBusyAbove(AtspiAccessible* object);
+
+// The browser's own alert, confirm or prompt box in app: an ancestor of the focused element
+// with the role of an alert or a dialog (not inside a web document: the page's own elements
+// are not the browser's box), else an active top-level window of app with that role. Null
+// when there is none.
+Accessible openDialog(AtspiAccessible* app, AtspiAccessible* focused);
+
+// What a box says: its description, else the names of the labels inside it, else its name.
+std::string dialogText(AtspiAccessible* dialog);
 
 } // namespace karvo::linux_desktop

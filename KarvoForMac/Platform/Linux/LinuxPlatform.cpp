@@ -322,6 +322,38 @@ std::optional<std::int64_t> LinuxPlatform::numberValue(const AXElement& element)
     return value ? *value : std::nullopt;
 }
 
+std::optional<ElementKind> LinuxPlatform::elementKind(const AXElement& element) {
+    if (!AtspiElement::objectOf(element))
+        return std::nullopt;
+    auto kind = loop_->call<std::optional<ElementKind>>(
+        [element] { return kindOf(AtspiElement::objectOf(element)); }, readTimeout);
+    return kind ? *kind : std::nullopt;
+}
+
+bool LinuxPlatform::pageLoading(const AXElement& element) {
+    if (!AtspiElement::objectOf(element))
+        return false;
+    auto busy =
+        loop_->call<bool>([element] { return pageBusyAbove(AtspiElement::objectOf(element)); }, readTimeout);
+    return busy.value_or(false);
+}
+
+std::optional<std::string> LinuxPlatform::pageDialog(const AXElement& app) {
+    if (!AtspiElement::objectOf(app))
+        return std::nullopt;
+    auto text = loop_->call<std::optional<std::string>>(
+        [this, app]() -> std::optional<std::string> {
+            AtspiAccessible* application = AtspiElement::objectOf(app);
+            Accessible focused = focusedObjectIn(application);
+            Accessible dialog = openDialog(application, focused.get());
+            if (!dialog)
+                return std::nullopt;
+            return dialogText(dialog.get());
+        },
+        readTimeout);
+    return text ? *text : std::nullopt;
+}
+
 void LinuxPlatform::postKey(Key key) {
     KeyRoute* keys = keys_;
     if (!keys)

@@ -62,6 +62,9 @@ public:
     std::optional<std::vector<AXElement>> children(const AXElement& element) override;
     std::optional<std::int64_t> numberValue(const AXElement& element) override;
     std::optional<std::string> textValue(const AXElement& element) override;
+    std::optional<ElementKind> elementKind(const AXElement& element) override;
+    bool pageLoading(const AXElement& element) override;
+    std::optional<std::string> pageDialog(const AXElement& app) override;
     void postKey(Key key) override;
     bool modifiersHeld() override;
     bool watchStopKey(std::function<void()> onStopKey) override;

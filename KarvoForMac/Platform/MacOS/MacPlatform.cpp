@@ -154,6 +154,71 @@ std::optional<std::string> stringAttribute(AXUIElementRef element, CFStringRef a
     return toUTF8(static_cast<CFStringRef>(value.get()));
 }
 
+std::optional<bool> booleanAttribute(AXUIElementRef element, CFStringRef attribute) {
+    auto value = copyAttribute(element, attribute, CFBooleanGetTypeID());
+    if (!value) {
+        return std::nullopt;
+    }
+    return CFBooleanGetValue(static_cast<CFBooleanRef>(value.get())) != 0;
+}
+
+std::optional<std::vector<CFRef<AXUIElementRef>>> childElements(AXUIElementRef element) {
+    auto value = copyAttribute(element, CFSTR("AXChildren"), CFArrayGetTypeID());
+    if (!value) {
+        return std::nullopt;
+    }
+    const auto array = static_cast<CFArrayRef>(value.get());
+    std::vector<CFRef<AXUIElementRef>> result;
+    for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
+        const CFTypeRef item = CFArrayGetValueAtIndex(array, i);
+        if (item == nullptr || CFGetTypeID(item) != AXUIElementGetTypeID()) {
+            return std::nullopt;
+        }
+        result.push_back(CFRef<AXUIElementRef>::retain(static_cast<AXUIElementRef>(item)));
+    }
+    return result;
+}
+
+// Deeper than any page nests its inputs; a loop in a broken tree ends here.
+constexpr int maxClimb = 256;
+// More elements than any alert box holds.
+constexpr int maxDialogElements = 200;
+
+// A window (or sheet) that is the browser's alert, confirm or prompt box.
+bool isDialogWindow(AXUIElementRef window) {
+    const auto role = stringAttribute(window, CFSTR("AXRole"));
+    const auto subrole = stringAttribute(window, CFSTR("AXSubrole"));
+    return role == "AXSheet" || subrole == "AXDialog" || subrole == "AXSystemDialog";
+}
+
+// What a box says: the texts inside it, else its description, else its title.
+std::string dialogText(AXUIElementRef dialog) {
+    std::string texts;
+    std::vector<CFRef<AXUIElementRef>> stack;
+    stack.push_back(CFRef<AXUIElementRef>::retain(dialog));
+    for (int seen = 0; !stack.empty() && seen < maxDialogElements; ++seen) {
+        CFRef<AXUIElementRef> element = std::move(stack.back());
+        stack.pop_back();
+        if (stringAttribute(element.get(), CFSTR("AXRole")) == "AXStaticText") {
+            if (auto text = stringAttribute(element.get(), CFSTR("AXValue")); text && !text->empty()) {
+                texts += (texts.empty() ? "" : " ") + *text;
+            }
+        }
+        auto children = childElements(element.get()).value_or(std::vector<CFRef<AXUIElementRef>>{});
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            stack.push_back(std::move(*child));
+        }
+    }
+    if (!texts.empty()) {
+        return texts;
+    }
+    if (auto description = stringAttribute(dialog, CFSTR("AXDescription"));
+        description && !description->empty()) {
+        return *description;
+    }
+    return stringAttribute(dialog, CFSTR("AXTitle")).value_or(std::string());
+}
+
 class MacPlatform final : public Platform {
 public:
     MacPlatform() : systemWide_(CFRef<AXUIElementRef>::adopt(AXUIElementCreateSystemWide())) {}
@@ -325,6 +390,56 @@ public:
 
     std::optional<std::string> domIdentifier(const AXElement& element) override {
         return stringAttribute(unwrap(element), CFSTR("AXDOMIdentifier"));
+    }
+
+    std::optional<ElementKind> elementKind(const AXElement& element) override {
+        const auto role = stringAttribute(unwrap(element), CFSTR("AXRole"));
+        if (!role) {
+            return std::nullopt;
+        }
+        if (*role == "AXWebArea") {
+            return ElementKind::page;
+        }
+        if (*role == "AXTextField" || *role == "AXTextArea" || *role == "AXComboBox") {
+            return ElementKind::editableText;
+        }
+        return ElementKind::other;
+    }
+
+    // The web area above the element: "AXElementBusy" while its page works, "AXLoaded" false
+    // until a new page has loaded.
+    bool pageLoading(const AXElement& element) override {
+        CFRef<AXUIElementRef> node = CFRef<AXUIElementRef>::retain(unwrap(element));
+        for (int level = 0; node && level < maxClimb; ++level) {
+            if (stringAttribute(node.get(), CFSTR("AXRole")) == "AXWebArea") {
+                return booleanAttribute(node.get(), CFSTR("AXElementBusy")) == true ||
+                       booleanAttribute(node.get(), CFSTR("AXLoaded")) == false;
+            }
+            auto up = copyAttribute(node.get(), CFSTR("AXParent"), AXUIElementGetTypeID());
+            if (!up) {
+                return false;
+            }
+            node = CFRef<AXUIElementRef>::retain(static_cast<AXUIElementRef>(up.get()));
+        }
+        return false;
+    }
+
+    // The focused window when it is the box, or a sheet on it.
+    std::optional<std::string> pageDialog(const AXElement& app) override {
+        const auto window = elementAttribute(unwrap(app), CFSTR("AXFocusedWindow"));
+        if (!window) {
+            return std::nullopt;
+        }
+        if (isDialogWindow(unwrap(*window))) {
+            return dialogText(unwrap(*window));
+        }
+        for (const auto& child :
+             childElements(unwrap(*window)).value_or(std::vector<CFRef<AXUIElementRef>>{})) {
+            if (stringAttribute(child.get(), CFSTR("AXRole")) == "AXSheet") {
+                return dialogText(child.get());
+            }
+        }
+        return std::nullopt;
     }
 
     bool isPageRoot(const AXElement& element) override {

@@ -18,6 +18,7 @@ enum : AXError {
     kAXErrorSuccess = 0,
     kAXErrorFailure = -25200,
     kAXErrorIllegalArgument = -25201,
+    kAXErrorInvalidUIElement = -25202,
     kAXErrorCannotComplete = -25204,
     kAXErrorAttributeUnsupported = -25205,
     kAXErrorAPIDisabled = -25211,

@@ -2,6 +2,7 @@
 
 #include "BrowserPage.h"
 #include "FillMessages.h"
+#include "PageWatch.h"
 #include "RunGuard.h"
 #include "ScoreTableFillDriver.h"
 #include "SequentialFillDriver.h"
@@ -51,15 +52,16 @@ std::optional<QString> FillRun::drive(int& unreadable) {
     else if (mode_ == PageMode::sequential)
         ticket_.mainThreadCall()([&] { app = ticket_.desktop().frontmostApplication(); });
     ValueReadBack readBack(ticket_.desktop(), app);
+    PageWatch watch(ticket_.desktop(), app);
 
     const DriverChoice choice = chooseDriver(mode_, page);
     std::optional<QString> outcome;
     switch (choice.driver) {
     case DriverChoice::Driver::sequential:
-        outcome = SequentialFillDriver(ticket_, guard, readBack).fill(rows_, clear_);
+        outcome = SequentialFillDriver(ticket_, guard, readBack, watch).fill(rows_, clear_);
         break;
     case DriverChoice::Driver::scoreTable:
-        outcome = ScoreTableFillDriver(ticket_, *page, guard, readBack)
+        outcome = ScoreTableFillDriver(ticket_, *page, guard, readBack, watch)
                       .fill(rows_, choice.cell->first, choice.cell->second, clear_);
         break;
     case DriverChoice::Driver::none:

@@ -16,7 +16,7 @@ std::optional<std::vector<std::int64_t>> ScoreTableFillDriver::readTickedHeading
 }
 
 ScoreTableFillDriver::Search ScoreTableFillDriver::tabTo(SheetCell target, KeyPresser& keys, Focus& focus,
-                                                         PauseTail& afterTab) {
+                                                         PauseTail& afterTab, PageChange& change) {
     for (int tabs = 0;; ++tabs) {
         if (focus && focus->cell == target)
             return Search::found;
@@ -27,9 +27,14 @@ ScoreTableFillDriver::Search ScoreTableFillDriver::tabTo(SheetCell target, KeyPr
         Pause pause(run_.desktop(), run_.delayPerField());
         // Tab or select all comes next: the guard's check for it ends the reads.
         afterTab.run(pause, [&] {
+            change = watch_.afterKey();
+            if (change)
+                return;
             focus = page_.focusedScoreCell();
             keys.checkAhead();
         });
+        if (change)
+            return Search::pageChanged;
     }
 }
 
@@ -69,9 +74,13 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
         const auto copiedRow = static_cast<std::int64_t>(index / writesPerRow) + 1;
         if (!run_.isRunning())
             return std::nullopt;
-        switch (tabTo(write.cell, keys, focus, afterTab)) {
+        const bool keyFollows = index + 1 < writes.size();
+        PageChange change;
+        switch (tabTo(write.cell, keys, focus, afterTab, change)) {
         case Search::found:
             break;
+        case Search::pageChanged:
+            return messages::pageChanged(change, copiedRow, write.cell.column, true);
         case Search::keyRefused:
             return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
         case Search::missed:
@@ -80,18 +89,27 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
             return messages::targetNotFound(write.cell.column, copiedRow);
         }
         const std::string value(write.value);
+        const AXElement input = focus->input;
         // Read back from the input found as the target (a value that went elsewhere shows), then
-        // the focus for the next target once the value shows (a page may move on by itself).
-        const ValueEntry entry = enterValue(run_, keys, readBack_, afterPaste, value, focus->input,
-                                            [&] { focus = page_.focusedScoreCell(); });
+        // what the page did and the focus for the next target once the value shows (a page may
+        // move on by itself).
+        const ValueEntry entry = enterValue(run_, keys, readBack_, afterPaste, value, input, [&] {
+            change = watch_.afterKey();
+            focus = page_.focusedScoreCell();
+        });
         switch (entry.outcome) {
         case ValueEntry::Outcome::holds:
             break;
         case ValueEntry::Outcome::keyRefused:
             return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
         case ValueEntry::Outcome::differs:
+            // The input gone with its form: what was read is not its value.
+            if (const PageChange moved = watch_.afterMismatch(input))
+                return messages::pageChanged(moved, copiedRow, write.cell.column, true);
             return messages::tableValueDiffers(write.cell.column, copiedRow, value, entry.found);
         }
+        if (change.stopsRun(keyFollows))
+            return messages::pageChanged(change, copiedRow, write.cell.column, true);
         run_.setProgress(valuesEntered + 1, total);
     }
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "BrowserPage.h"
 #include "KeyPresser.h"
+#include "PageWatch.h"
 #include "Pause.h"
 #include "RunGuard.h"
 #include "RunTicket.h"
@@ -26,25 +27,28 @@ public:
     static constexpr std::uint32_t headingRetryMicroseconds = 200000;
     static constexpr int tabsPerWrite = 15;
 
-    ScoreTableFillDriver(RunTicket& run, const BrowserPage& page, RunGuard& guard, ValueReadBack& readBack)
-        : run_(run), page_(page), guard_(guard), readBack_(readBack) {}
+    ScoreTableFillDriver(RunTicket& run, const BrowserPage& page, RunGuard& guard, ValueReadBack& readBack,
+                         PageWatch& watch)
+        : run_(run), page_(page), guard_(guard), readBack_(readBack), watch_(watch) {}
 
     // A failure message, or none when every write was made or the run was stopped.
     std::optional<QString> fill(const Rows& rows, const ScoreTable& table, SheetCell start, bool clear);
 
 private:
     std::optional<std::vector<std::int64_t>> readTickedHeadings(const ScoreTable& table);
-    enum class Search { found, missed, keyRefused };
+    enum class Search { found, missed, keyRefused, pageChanged };
 
     // Where the focus was last read.
     using Focus = std::optional<BrowserPage::FocusedCell>;
-    // Tabs until `focus` is on the target, reading it at the end of each Tab's pause.
-    Search tabTo(SheetCell target, KeyPresser& keys, Focus& focus, PauseTail& afterTab);
+    // Tabs until `focus` is on the target, reading it and what the page did at the end of each
+    // Tab's pause.
+    Search tabTo(SheetCell target, KeyPresser& keys, Focus& focus, PauseTail& afterTab, PageChange& change);
 
     RunTicket& run_;
     const BrowserPage& page_;
     RunGuard& guard_;
     ValueReadBack& readBack_;
+    PageWatch& watch_;
 };
 
 } // namespace karvo

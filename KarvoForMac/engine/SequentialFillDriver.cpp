@@ -5,6 +5,7 @@
 #include "Pause.h"
 #include "ValueEntry.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,31 +35,47 @@ std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) 
     KeyPresser keys(run_.desktop(), guard_);
     PauseTail afterValue(run_.desktop());
     PauseTail afterTab(run_.desktop());
-    for (const FillStep& step : plan) {
+    for (std::size_t index = 0; index < plan.size(); ++index) {
+        const FillStep& step = plan[index];
         if (!run_.isRunning())
             return std::nullopt;
+        const bool keyFollows = index + 1 < plan.size();
+        PageChange change;
         if (step.kind == FillStep::Kind::tab) {
             if (!keys.pressTab())
                 return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
-            // By the end of the pause: the guard's check for the next key.
+            // By the end of the pause: what the page did, and the guard's check for the next key.
             Pause pause(run_.desktop(), run_.delayPerField());
-            afterTab.run(pause, [&] { keys.checkAhead(); });
+            afterTab.run(pause, [&] {
+                change = watch_.afterKey();
+                keys.checkAhead();
+            });
+            if (change.stopsRun(keyFollows)) {
+                // Stopped before the next cell; a box after the last Tab is about the last one.
+                const auto& [row, cell] = places[std::min<std::size_t>(cellsDone + 1, places.size() - 1)];
+                return messages::pageChanged(change, row, cell, false);
+            }
             run_.setProgress(++cellsDone, cells);
             continue;
         }
+        const auto& [row, cell] = places[static_cast<std::size_t>(cellsDone)];
         const std::string value = step.kind == FillStep::Kind::paste ? std::string(step.text) : std::string();
-        const ValueEntry entry = enterValue(run_, keys, readBack_, afterValue, value);
+        const ValueEntry entry =
+            enterValue(run_, keys, readBack_, afterValue, value, {}, [&] { change = watch_.afterKey(); });
         switch (entry.outcome) {
         case ValueEntry::Outcome::holds:
             break;
         case ValueEntry::Outcome::keyRefused:
             return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
-        case ValueEntry::Outcome::differs: {
-            const auto& [row, cell] = places[static_cast<std::size_t>(cellsDone)];
+        case ValueEntry::Outcome::differs:
+            // What was read may be the page's own text, not a field's value.
+            if (const PageChange moved = watch_.afterMismatch())
+                return messages::pageChanged(moved, row, cell, false);
             return messages::cellValueDiffers(row, cell, value, entry.found);
         }
-        }
         ++valuesEntered;
+        if (change.stopsRun(keyFollows))
+            return messages::pageChanged(change, row, cell, false);
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageWatch.h"
 #include "RunGuard.h"
 #include "RunTicket.h"
 #include "ValueReadBack.h"
@@ -13,11 +14,11 @@
 namespace karvo {
 
 // Types the rows into whatever field has the focus, trusting the page's Tab order, and
-// reads each value back.
+// reads each value back; stops when the page moves or speaks.
 class SequentialFillDriver {
 public:
-    SequentialFillDriver(RunTicket& run, RunGuard& guard, ValueReadBack& readBack)
-        : run_(run), guard_(guard), readBack_(readBack) {}
+    SequentialFillDriver(RunTicket& run, RunGuard& guard, ValueReadBack& readBack, PageWatch& watch)
+        : run_(run), guard_(guard), readBack_(readBack), watch_(watch) {}
 
     // None when every step was made or the run was stopped; a failure message otherwise.
     std::optional<QString> fill(const Rows& rows, bool clear);
@@ -26,6 +27,7 @@ private:
     RunTicket& run_;
     RunGuard& guard_;
     ValueReadBack& readBack_;
+    PageWatch& watch_;
 };
 
 } // namespace karvo

@@ -77,9 +77,10 @@ TEST_F(FillRun, SequentialFillSkipsEmptyCellsAndReadsThePageOnlyForValues) {
     EXPECT_EQ(value("field3"), "85");
     EXPECT_EQ(value("field4"), "สมชาย ใจดี");
     EXPECT_EQ(sim().withPage([](SimPage& page) { return page.focusedId(); }), "field5");
-    // The page is read only for the focus, to read each value back.
+    // The page is read for the focus, to read each value back, and after each of the seven
+    // steps for what it did: a box of its own, the focus, the focus's kind, whether it loads.
     EXPECT_EQ(sim().valueReads(), 3);
-    EXPECT_EQ(sim().accessibilityReads(), 3);
+    EXPECT_EQ(sim().accessibilityReads(), 3 + 7 * 4);
     EXPECT_EQ(sim().enhancedSwitches(), 0);
     EXPECT_TRUE(showed(QStringLiteral("กำลังกรอกข้อมูล...")));
     EXPECT_EQ(message(), "เสร็จสิ้น");

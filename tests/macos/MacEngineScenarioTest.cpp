@@ -298,10 +298,12 @@ TEST_F(MacEngineScenarioTest, ScoreTableRunFillsTheTickedHeadingsOfEachRow) {
         standin::attributeWrites(),
         ElementsAre(standin::AttributeWrite{"browser", "AXEnhancedUserInterface", "kCFBooleanTrue"},
                     standin::AttributeWrite{"browser", "AXEnhancedUserInterface", "kCFBooleanFalse"}));
-    const std::set<std::string> listed = {"AXFocusedUIElement",  "AXFocusedWindow", "AXTitle",
-                                          "AXDOMIdentifier",     "AXRole",          "AXParent",
-                                          "AXChildren",          "AXValue",         "AXEnhancedUserInterface",
-                                          "AXFocusedApplication"};
+    // With what the page did after each key: its box (a sheet or dialog window), the focus's
+    // role, and whether the web area above it is loading.
+    const std::set<std::string> listed = {
+        "AXFocusedUIElement", "AXFocusedWindow", "AXTitle", "AXDOMIdentifier",         "AXRole",
+        "AXParent",           "AXChildren",      "AXValue", "AXEnhancedUserInterface", "AXFocusedApplication",
+        "AXSubrole",          "AXElementBusy",   "AXLoaded"};
     const auto read = attributesRead();
     EXPECT_TRUE(std::includes(listed.begin(), listed.end(), read.begin(), read.end()));
     for (const char* needed :
@@ -384,9 +386,12 @@ TEST_F(MacEngineScenarioTest, SequentialRunTypesThaiValuesAlongTheTabOrderReadin
     EXPECT_EQ(standin::text(fields[3]), "old") << "an empty cell leaves its field as it was";
     EXPECT_THAT(keysPressed(), ElementsAre("⌘A", "⌘V", "Tab", "⌘A", "⌘V", "Tab", "⌘A", "⌘V", "Tab", "Tab"));
     expectPasteboardWritesMarked({"ดีมาก", "5", "พอใช้"});
-    // The page itself is never read: only the window in front (the run guard) and each value.
-    EXPECT_THAT(attributesRead(), Each(::testing::AnyOf("AXFocusedApplication", "AXFocusedWindow",
-                                                        "AXFocusedUIElement", "AXValue")));
+    // The page's content is never read: only the window in front (the run guard), each value,
+    // and what the page did (a box on its window, the focus's role, a page loading above it).
+    EXPECT_THAT(
+        attributesRead(),
+        Each(::testing::AnyOf("AXFocusedApplication", "AXFocusedWindow", "AXFocusedUIElement", "AXValue",
+                              "AXRole", "AXSubrole", "AXChildren", "AXParent", "AXElementBusy", "AXLoaded")));
 }
 
 TEST_F(MacEngineScenarioTest, CopyTheTeacherMadeAfterTheLastValueIsKept) {

@@ -1,7 +1,8 @@
 # Installation and the Debian package: cpack -G DEB in the build directory.
 include(GNUInstallDirs)
 
-install(TARGETS autofill-karvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The clipboard keeper goes beside the application, where it looks for it.
+install(TARGETS autofill-karvo karvo-clipboard-keeper RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/autofill-karvo.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/autofill-karvo.svg

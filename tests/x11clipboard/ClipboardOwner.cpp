@@ -3,6 +3,7 @@
 //   karvo-clipboard-owner late SECONDS  the picture is sent SECONDS after it is asked for
 //   karvo-clipboard-owner drip          the picture comes in small increments, slowly
 //   karvo-clipboard-owner large         the picture comes in increments, fast, 4 MiB in all
+//   karvo-clipboard-owner manager       holds CLIPBOARD_MANAGER instead, as a clipboard manager
 // Every mode offers the text at once, lists the protocol's own targets, and refuses one
 // format it lists. Prints "owned" once it holds the selection.
 #include <X11/Xatom.h>
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     const auto atom = [&](const char* name) { return XInternAtom(display, name, False); };
-    const Atom clipboard = atom("CLIPBOARD");
+    const Atom clipboard = atom(mode == "manager" ? "CLIPBOARD_MANAGER" : "CLIPBOARD");
     const Atom targets = atom("TARGETS");
     const Atom incr = atom("INCR");
     const Atom png = atom("image/png");

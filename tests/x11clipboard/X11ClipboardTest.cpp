@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <future>
@@ -160,6 +161,71 @@ TEST(X11Clipboard, ARestoredCopyIsOfferedAsItWas) {
     ASSERT_NE(find(*back, "image/png"), nullptr) << types << " copied: " << copied;
     EXPECT_EQ(find(*back, "image/png")->data, find(copy, "image/png")->data);
     EXPECT_EQ(find(*back, utf8Text)->data, "90\t85");
+}
+
+// Whether the process ended, within `wait` (it is our child: reaped here).
+bool endsWithin(long pid, std::chrono::milliseconds wait, int& status) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    do {
+        if (waitpid(static_cast<pid_t>(pid), &status, WNOHANG) == pid)
+            return true;
+        QTest::qWait(20);
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+// At quit the teacher's copy goes to the keeper, which serves every format as it was (the
+// picture large enough to go in increments) and steps aside for the next copy.
+TEST(X11Clipboard, TheKeeperServesTheTeachersCopyAfterUsUntilTheNextCopy) {
+    ClipboardContents copy;
+    {
+        Owner owner({"large"});
+        ASSERT_TRUE(owner.owned());
+        XClipboard reader;
+        copy = reader.contents(limit).value();
+    }
+    ASSERT_NE(find(copy, "image/png"), nullptr);
+    XClipboard clipboard;
+    clipboard.write("95", PasteboardContent::transientValue);
+    clipboard.restore(copy);
+    ASSERT_TRUE(clipboard.stillOurs());
+
+    const auto keeper = clipboard.handOverAtQuit(KARVO_CLIPBOARD_KEEPER);
+    ASSERT_TRUE(keeper.has_value());
+    EXPECT_FALSE(clipboard.stillOurs()) << "the keeper holds it before we let go";
+    // Served by the keeper alone: this thread answers nothing meanwhile.
+    const auto back = readClipboardSelection({std::chrono::milliseconds(3000), limit, 64});
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->size(), 1u);
+    EXPECT_EQ(back->front().formats.size(), copy.front().formats.size());
+    for (const ClipboardFormat& format : copy.front().formats) {
+        const ClipboardFormat* served = find(*back, format.type);
+        ASSERT_NE(served, nullptr) << format.type;
+        EXPECT_TRUE(served->data == format.data) << format.type << ": " << served->data.size()
+                                                 << " bytes served, " << format.data.size() << " copied";
+    }
+
+    int status = 0;
+    EXPECT_FALSE(endsWithin(*keeper, std::chrono::milliseconds(300), status))
+        << "keeps it while nobody copies";
+    Owner next({"late", "0"});
+    ASSERT_TRUE(next.owned());
+    ASSERT_TRUE(endsWithin(*keeper, std::chrono::seconds(5), status)) << "the next copy ends the keeper";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// No keeper for a value we typed, nor where a clipboard manager takes the copy over.
+TEST(X11Clipboard, NoKeeperForAValueOrBesideAClipboardManager) {
+    XClipboard clipboard;
+    clipboard.write("95", PasteboardContent::transientValue);
+    EXPECT_FALSE(clipboard.handOverAtQuit(KARVO_CLIPBOARD_KEEPER).has_value()) << "a student's value";
+    EXPECT_TRUE(clipboard.stillOurs());
+
+    Owner manager({"manager"});
+    ASSERT_TRUE(manager.owned());
+    clipboard.restore({ClipboardItem{{{utf8Text, "90\t85"}}}});
+    EXPECT_FALSE(clipboard.handOverAtQuit(KARVO_CLIPBOARD_KEEPER).has_value()) << "the manager takes it";
+    EXPECT_TRUE(clipboard.stillOurs());
 }
 
 } // namespace

@@ -79,6 +79,11 @@ void LinuxPlatform::startPortal() {
 }
 
 LinuxPlatform::~LinuxPlatform() {
+    // The engine has put the teacher's copy back by now; we own it, and it must outlive us.
+    if (clipboard_ == &xClipboard_ && QCoreApplication::instance())
+        xClipboard_.handOverAtQuit(
+            (QCoreApplication::applicationDirPath() + QStringLiteral("/karvo-clipboard-keeper"))
+                .toStdString());
     stopKey_->unwatch();
     loop_->call<bool>([this] {
         activeWindow_.reset();

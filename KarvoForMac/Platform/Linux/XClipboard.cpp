@@ -1,6 +1,7 @@
 #include "XClipboard.h"
 
 #include "ClipboardFormats.h"
+#include "ClipboardHandover.h"
 #include "XSelectionReader.h"
 
 #include <QClipboard>
@@ -218,6 +219,23 @@ bool XClipboard::concealed() {
         readingOwnOffer = false;
     });
     return hinted;
+}
+
+std::optional<long> XClipboard::handOverAtQuit(const std::string& keeperPath) {
+    // Our own offer is read on this thread; a student's value is not the teacher's to keep.
+    if (!onGuiThread() || !stillOurs() || concealed() || clipboardManagerRunning())
+        return std::nullopt;
+    const auto contents = ownContents(keeperMostBytes);
+    if (!contents || contents->empty())
+        return std::nullopt;
+    std::vector<KeptFormat> formats;
+    for (const ClipboardFormat& format : contents->front().formats)
+        formats.push_back({format.type, format.data});
+    // Past the deadline the quit goes on: the clipboard empties, as without a keeper.
+    const auto pid = startClipboardKeeper(keeperPath, formats, std::chrono::milliseconds(1500));
+    if (!pid)
+        return std::nullopt;
+    return static_cast<long>(*pid);
 }
 
 void XClipboard::armPaste() { handshake_.arm(); }

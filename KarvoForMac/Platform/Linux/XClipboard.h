@@ -44,6 +44,12 @@ public:
     std::optional<std::uint64_t> generation() override;
     bool concealed() override;
 
+    // At quit: when the clipboard is still ours and holds the teacher's copy (not a value we
+    // typed), and no clipboard manager will take it over, hands it to the keeper at keeperPath,
+    // which serves it until someone else copies. The keeper's process id once it owns the
+    // clipboard. GUI thread only.
+    std::optional<long> handOverAtQuit(const std::string& keeperPath);
+
     // The paste key: forget earlier reads of what we offer; the value is owed to the
     // browser until it reads it. The pause after the key runs meanwhile.
     void armPaste() override;

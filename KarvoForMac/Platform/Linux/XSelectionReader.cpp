@@ -199,8 +199,10 @@ private:
 
 } // namespace
 
-unsigned long clipboardOwnerWindow() {
-    // One connection kept for these quick questions, asked under a lock.
+namespace {
+
+// One connection kept for these quick questions, asked under a lock.
+unsigned long selectionOwner(const char* selection) {
     static std::mutex lock;
     static std::unique_ptr<Display, DisplayClose> display;
     std::lock_guard held(lock);
@@ -208,8 +210,14 @@ unsigned long clipboardOwnerWindow() {
         display.reset(XOpenDisplay(nullptr));
     if (!display)
         return 0;
-    return XGetSelectionOwner(display.get(), XInternAtom(display.get(), "CLIPBOARD", False));
+    return XGetSelectionOwner(display.get(), XInternAtom(display.get(), selection, False));
 }
+
+} // namespace
+
+unsigned long clipboardOwnerWindow() { return selectionOwner("CLIPBOARD"); }
+
+bool clipboardManagerRunning() { return selectionOwner("CLIPBOARD_MANAGER") != None; }
 
 void announceServerTime() {
     std::unique_ptr<Display, DisplayClose> display(XOpenDisplay(nullptr));

@@ -30,6 +30,9 @@ std::optional<ClipboardContents> readClipboardSelection(const SelectionRead& bou
 // Any thread.
 unsigned long clipboardOwnerWindow();
 
+// Whether a clipboard manager runs (someone owns CLIPBOARD_MANAGER). Any thread.
+bool clipboardManagerRunning();
+
 // Changes a property of ours on the root window, so that every client watching it (Qt does)
 // sees the server's time now; returns once the server has sent the news.
 void announceServerTime();

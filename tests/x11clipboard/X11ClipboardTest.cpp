@@ -177,14 +177,16 @@ bool endsWithin(long pid, std::chrono::milliseconds wait, int& status) {
 // At quit the teacher's copy goes to the keeper, which serves every format as it was (the
 // picture large enough to go in increments) and steps aside for the next copy.
 TEST(X11Clipboard, TheKeeperServesTheTeachersCopyAfterUsUntilTheNextCopy) {
-    ClipboardContents copy;
+    std::string picture("\x89PNG\r\n\x1a\n", 8);
+    for (std::size_t i = picture.size(); i < (1u << 20); ++i)
+        picture += static_cast<char>(i % 251);
+    const ClipboardContents copy{
+        ClipboardItem{{{utf8Text, "90\t85"}, {"text/html", "<b>90</b>"}, {"image/png", picture}}}};
+    // The teacher copied in another application, which has since closed.
     {
-        Owner owner({"large"});
-        ASSERT_TRUE(owner.owned());
-        XClipboard reader;
-        copy = reader.contents(limit).value();
+        Owner teachersApplication({"late", "0"});
+        ASSERT_TRUE(teachersApplication.owned());
     }
-    ASSERT_NE(find(copy, "image/png"), nullptr);
     XClipboard clipboard;
     clipboard.write("95", PasteboardContent::transientValue);
     clipboard.restore(copy);
@@ -216,6 +218,10 @@ TEST(X11Clipboard, TheKeeperServesTheTeachersCopyAfterUsUntilTheNextCopy) {
 
 // No keeper for a value we typed, nor where a clipboard manager takes the copy over.
 TEST(X11Clipboard, NoKeeperForAValueOrBesideAClipboardManager) {
+    {
+        Owner teachersApplication({"late", "0"});
+        ASSERT_TRUE(teachersApplication.owned());
+    }
     XClipboard clipboard;
     clipboard.write("95", PasteboardContent::transientValue);
     EXPECT_FALSE(clipboard.handOverAtQuit(KARVO_CLIPBOARD_KEEPER).has_value()) << "a student's value";

@@ -44,19 +44,23 @@ Time serverTime(Display* display, Window window) {
     return event.xproperty.time;
 }
 
-// After the handover, nothing of the application's stays open here.
+// After the handover, nothing of the application's stays open here: whoever reads its
+// output to the end (a terminal's pipe, a test runner) must not wait for us.
 void releaseStandardStreams() {
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null < 0)
         return;
     ::dup2(null, STDIN_FILENO);
     ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
     ::close(null);
 }
 
 } // namespace
 
 int main() {
+    // Whatever else the application had open and let us inherit is not ours to hold.
+    ::close_range(3, ~0u, 0);
     std::signal(SIGPIPE, SIG_IGN);
     const auto formats = karvo::linux_desktop::readKeptFormats(STDIN_FILENO);
     if (!formats || formats->empty())

@@ -134,20 +134,19 @@ TEST_F(WaylandSession, EveryFormatRoundTripsByteExact) {
     }};
     ours->restore({item});
 
-    // Another program sees every format, and the hint for clipboard managers.
+    // Another program sees every format, and no hint that would keep clipboard managers from
+    // keeping the teacher's own copy.
     const auto types = runProgram({"wl-paste", "--list-types"});
     ASSERT_TRUE(types);
     for (const auto& format : item.formats)
         EXPECT_NE(types->find(format.type + "\n"), std::string::npos) << format.type;
-    EXPECT_NE(types->find(secretHint + "\n"), std::string::npos);
+    EXPECT_EQ(types->find(secretHint + "\n"), std::string::npos);
     for (const auto& format : item.formats)
         EXPECT_EQ(runProgram({"wl-paste", "--no-newline", "--type", format.type}), format.data)
             << format.type;
 
-    ClipboardItem expected = item;
-    expected.formats.push_back({secretHint, "secret"});
-    EXPECT_EQ(reader->contents(1 << 30), ClipboardContents{expected});
-    EXPECT_EQ(ours->contents(1 << 30), ClipboardContents{expected});
+    EXPECT_EQ(reader->contents(1 << 30), ClipboardContents{item});
+    EXPECT_EQ(ours->contents(1 << 30), ClipboardContents{item});
 
     // Saved from the other side and put back, it reads the same again.
     auto saved = reader->contents(1 << 30);
@@ -166,7 +165,7 @@ TEST_F(WaylandSession, ContentsPastTheLimitAreAbsent) {
     ASSERT_TRUE(ours && reader);
     ours->restore(
         {ClipboardItem{{{"text/plain", std::string(5000, 'x')}, {"image/png", binaryImage(100000)}}}});
-    const std::size_t total = 5000 + 100000 + std::string("secret").size();
+    const std::size_t total = 5000 + 100000;
     EXPECT_TRUE(reader->contents(total));
     EXPECT_FALSE(reader->contents(total - 1));
     EXPECT_FALSE(ours->contents(total - 1));

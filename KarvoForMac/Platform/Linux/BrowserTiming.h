@@ -41,8 +41,9 @@ private:
 // with an id, so the focus wait that follows sees the clicked field.
 class FirstReadSettle {
 public:
-    // About 90 ms measured, with room for a busy machine.
-    static constexpr std::chrono::milliseconds settleTime{600};
+    // About 90 ms measured on an idle machine, but over 600 ms on a fresh, busy one; the
+    // wait ends as soon as the focus has an id, so the room costs only a field without one.
+    static constexpr std::chrono::milliseconds settleTime{3000};
 
     // The first call for pid asks focusHasId every 50 ms until it says yes or settleTime
     // has passed; later calls for the same pid return at once. Any thread.

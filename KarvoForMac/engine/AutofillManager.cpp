@@ -17,8 +17,8 @@
 
 namespace karvo {
 
-AutofillManager::AutofillManager(Platform& platform, QObject* parent)
-    : QObject(parent), platform_(platform), handOff_(std::make_shared<MainThreadHandOff>(this)),
+AutofillManager::AutofillManager(Desktop desktop, QObject* parent)
+    : QObject(parent), desktop_(desktop), handOff_(std::make_shared<MainThreadHandOff>(this)),
       gate_(std::make_shared<RunGate>()), userClipboard_(std::make_shared<UserClipboard>()) {
     gate_->setDelayPerField(microsecondsFromSeconds(fieldDelaySeconds_));
     countdownTimer_.setInterval(1000);
@@ -65,7 +65,7 @@ void AutofillManager::startAutofill(const QString& from, PageMode mode, bool cle
 void AutofillManager::startAutofill(Rows rows, PageMode mode, bool clear) {
     if (isRunning_)
         return;
-    const TrustAnswer trust = platform_.checkTrust(true);
+    const TrustAnswer trust = desktop_.keyboard.checkTrust(true);
     if (!trust.trusted) {
         setStatus(StatusKind::failed, messages::refusal(trust.refusal));
         return;
@@ -75,16 +75,16 @@ void AutofillManager::startAutofill(Rows rows, PageMode mode, bool clear) {
         return;
     }
 
-    userClipboard_->save(platform_);
+    userClipboard_->save(desktop_.clipboard);
     emit clipboardHeldChanged(true);
     const std::uint64_t run = gate_->begin();
     setIsRunning(true);
-    platform_.holdRunActivity(true);
+    desktop_.keyboard.holdRunActivity(true);
     watchStopKey(run);
     startCountdown();
-    launch(new FillRun(
-        RunTicket(platform_, gate_, userClipboard_, handOff_, this, run, wakeWorkers_.get_token()),
-        std::move(rows), mode, clear, microsecondsFromSeconds(startDelaySeconds_)));
+    launch(
+        new FillRun(RunTicket(desktop_, gate_, userClipboard_, handOff_, this, run, wakeWorkers_.get_token()),
+                    std::move(rows), mode, clear, microsecondsFromSeconds(startDelaySeconds_)));
 }
 
 void AutofillManager::launch(FillRun* worker) {
@@ -112,7 +112,7 @@ void AutofillManager::launch(FillRun* worker) {
 void AutofillManager::watchStopKey(std::uint64_t run) {
     // From any thread; the stop itself happens on the main thread, as the stop button's.
     const bool heard =
-        platform_.watchStopKey([handOff = std::weak_ptr(handOff_), gate = gate_, engine = this, run] {
+        desktop_.keyboard.watchStopKey([handOff = std::weak_ptr(handOff_), gate = gate_, engine = this, run] {
             if (const auto hop = handOff.lock()) {
                 hop->post([gate, engine, run] {
                     if (gate->isRunning(run))
@@ -139,7 +139,7 @@ void AutofillManager::shutdown() {
     gate_->stop();
     if (userClipboard_->owed()) {
         gate_->retire();
-        userClipboard_->restore(platform_);
+        userClipboard_->restore(desktop_.clipboard);
         emit clipboardHeldChanged(false);
     }
     if (wasRunning) {
@@ -150,7 +150,7 @@ void AutofillManager::shutdown() {
     setCountdown(0);
     setProgress(0, 0);
     // The retired run no longer puts the browser's accessibility back: it is done here.
-    platform_.restoreAllEnhancedAccessibility();
+    desktop_.accessibility.restoreAllEnhancedAccessibility();
 }
 
 void AutofillManager::setStartDelaySeconds(double seconds) {
@@ -195,7 +195,7 @@ void AutofillManager::applyProgress(int done, int total) {
 }
 
 void AutofillManager::finishRun(const std::optional<QString>& failure, bool clear, int unreadableValues) {
-    userClipboard_->restore(platform_);
+    userClipboard_->restore(desktop_.clipboard);
     emit clipboardHeldChanged(false);
     if (failure)
         setStatus(StatusKind::failed, *failure);
@@ -213,8 +213,8 @@ void AutofillManager::setIsRunning(bool value) {
         return;
     isRunning_ = value;
     if (!value) {
-        platform_.unwatchStopKey();
-        platform_.holdRunActivity(false);
+        desktop_.keyboard.unwatchStopKey();
+        desktop_.keyboard.holdRunActivity(false);
     }
     emit isRunningChanged(value);
 }

@@ -45,7 +45,7 @@ class AutofillManager : public QObject {
     Q_PROPERTY(bool stopKeyHeard READ stopKeyHeard NOTIFY stopKeyHeardChanged)
 
 public:
-    explicit AutofillManager(Platform& platform, QObject* parent = nullptr);
+    explicit AutofillManager(Desktop desktop, QObject* parent = nullptr);
     // Stops a run, restores the clipboard (see shutdown), then wakes every worker from its
     // pause and waits for it to end, so none is left inside the platform once the engine is
     // gone. A worker that outlasts joinDeadline (a platform call stuck past its own
@@ -120,7 +120,7 @@ private:
     void setCountdown(qint64 value);
     void setProgress(int done, int total);
 
-    Platform& platform_;
+    Desktop desktop_;
     std::shared_ptr<MainThreadHandOff> handOff_;
     std::shared_ptr<RunGate> gate_;
     std::shared_ptr<UserClipboard> userClipboard_;

@@ -5,32 +5,33 @@
 
 namespace karvo {
 
-std::optional<BrowserPage> BrowserPage::frontmost(Platform& platform, const MainThreadCall& onMainThread,
+std::optional<BrowserPage> BrowserPage::frontmost(AccessibilityReads& accessibility, Clock& clock,
+                                                  const MainThreadCall& onMainThread,
                                                   const std::function<bool()>& stillRunning) {
     std::optional<AXElement> app;
-    if (!onMainThread([&] { app = platform.frontmostApplication(); }) || !app || !*app)
+    if (!onMainThread([&] { app = accessibility.frontmostApplication(); }) || !app || !*app)
         return std::nullopt;
-    platform.enableEnhancedAccessibility(*app);
+    accessibility.enableEnhancedAccessibility(*app);
     // Browsers build their page tree only after that switch; wait until the focus reads.
     for (int attempt = 0; attempt < focusAttempts; ++attempt) {
         if (stillRunning && !stillRunning())
             break;
-        if (platform.focusedElement(*app))
+        if (accessibility.focusedElement(*app))
             break;
-        platform.sleepMicroseconds(focusRetryMicroseconds);
+        clock.sleepMicroseconds(focusRetryMicroseconds);
     }
-    return BrowserPage(platform, *app);
+    return BrowserPage(accessibility, *app);
 }
 
 std::optional<AXElement> BrowserPage::focusedElement() const {
-    return platform_->focusedElement(appElement_);
+    return accessibility_->focusedElement(appElement_);
 }
 
 std::optional<BrowserPage::FocusedCell> BrowserPage::focusedScoreCell() const {
     auto element = focusedElement();
     if (!element)
         return std::nullopt;
-    const auto id = platform_->domIdentifier(*element);
+    const auto id = accessibility_->domIdentifier(*element);
     if (!id)
         return std::nullopt;
     const auto found = ScoreTable::find(FieldID{*id});
@@ -47,15 +48,15 @@ std::optional<std::pair<ScoreTable, SheetCell>> BrowserPage::focusedCell() const
 }
 
 std::optional<ScoreTable> BrowserPage::windowTable() const {
-    const auto title = platform_->focusedWindowTitle(appElement_);
+    const auto title = accessibility_->focusedWindowTitle(appElement_);
     if (!title)
         return std::nullopt;
     return ScoreTable::find(WindowTitle{*title});
 }
 
 AXElement BrowserPage::pageRoot(AXElement node) const {
-    while (!platform_->isPageRoot(node)) {
-        auto up = platform_->parent(node);
+    while (!accessibility_->isPageRoot(node)) {
+        auto up = accessibility_->parent(node);
         if (!up || !*up)
             break;
         node = std::move(*up);
@@ -81,15 +82,15 @@ std::optional<std::vector<std::int64_t>> BrowserPage::readTickedHeadings(const S
         if (ticked.size() >= headingOf.size() || budget == 0)
             break;
         --budget;
-        if (const auto id = platform_->domIdentifier(element)) {
+        if (const auto id = accessibility_->domIdentifier(element)) {
             if (const auto heading = headingOf.find(*id); heading != headingOf.end()) {
-                const auto value = platform_->numberValue(element);
+                const auto value = accessibility_->numberValue(element);
                 if (!value)
                     return std::nullopt;
                 ticked[heading->second] = *value == 1;
             }
         }
-        if (auto children = platform_->children(element)) {
+        if (auto children = accessibility_->children(element)) {
             stack.insert(stack.end(), std::make_move_iterator(children->rbegin()),
                          std::make_move_iterator(children->rend()));
             // No more than the budget can still be visited, and those are the top of the stack.

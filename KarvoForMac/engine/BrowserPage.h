@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Platform.h"
+#include "AccessibilityReads.h"
+#include "Clock.h"
 
 #include <KarvoCore/FillPlan.h>
 
@@ -27,11 +28,12 @@ public:
     // May block for about 4 s while the focus becomes readable.
     // The wait for the focus ends early once stillRunning says no (a stopped run must not sit
     // through a hung browser's attempts).
-    static std::optional<BrowserPage> frontmost(Platform& platform, const MainThreadCall& onMainThread,
+    static std::optional<BrowserPage> frontmost(AccessibilityReads& accessibility, Clock& clock,
+                                                const MainThreadCall& onMainThread,
                                                 const std::function<bool()>& stillRunning = {});
 
-    BrowserPage(Platform& platform, AXElement appElement)
-        : platform_(&platform), appElement_(std::move(appElement)) {}
+    BrowserPage(AccessibilityReads& accessibility, AXElement appElement)
+        : accessibility_(&accessibility), appElement_(std::move(appElement)) {}
 
     const AXElement& appElement() const { return appElement_; }
     std::optional<std::pair<ScoreTable, SheetCell>> focusedCell() const;
@@ -51,7 +53,7 @@ private:
     std::optional<AXElement> focusedElement() const;
     AXElement pageRoot(AXElement node) const;
 
-    Platform* platform_;
+    AccessibilityReads* accessibility_;
     AXElement appElement_;
 };
 

@@ -2,8 +2,8 @@
 
 namespace karvo {
 
-ClipboardMonitor::ClipboardMonitor(Platform& platform, QObject* parent)
-    : QObject(parent), platform_(platform) {
+ClipboardMonitor::ClipboardMonitor(Clipboard& clipboard, QObject* parent)
+    : QObject(parent), clipboard_(clipboard) {
     connect(&timer_, &QTimer::timeout, this, &ClipboardMonitor::checkClipboard);
     timer_.start(pollMilliseconds);
 }
@@ -13,14 +13,14 @@ void ClipboardMonitor::checkClipboard() {
         return;
     // The text is read only when the clipboard changed since the last look (where the desktop
     // numbers its changes): an idle clipboard of megabytes costs nothing twice a second.
-    const auto generation = platform_.clipboardGeneration();
+    const auto generation = clipboard_.clipboardGeneration();
     if (generation && generation == lastGeneration_)
         return;
     lastGeneration_ = generation;
     // A password manager's copy is never shown.
-    if (platform_.clipboardConcealed())
+    if (clipboard_.clipboardConcealed())
         return;
-    const auto text = platform_.pasteboardString();
+    const auto text = clipboard_.pasteboardString();
     if (!text || *text == lastRead_)
         return;
     lastRead_ = *text;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform.h"
+#include "Clipboard.h"
 
 #include <QObject>
 #include <QString>
@@ -21,7 +21,7 @@ class ClipboardMonitor : public QObject {
 public:
     static constexpr int pollMilliseconds = 500;
 
-    explicit ClipboardMonitor(Platform& platform, QObject* parent = nullptr);
+    explicit ClipboardMonitor(Clipboard& clipboard, QObject* parent = nullptr);
 
     QString clipboardContent() const { return clipboardContent_; }
     // One poll: an unchanged clipboard is not read; no text, or concealed content, leaves the
@@ -35,7 +35,7 @@ signals:
     void clipboardContentChanged(const QString& clipboardContent);
 
 private:
-    Platform& platform_;
+    Clipboard& clipboard_;
     QString clipboardContent_;
     // The last text read as it came, and the published text in composed form: an unchanged
     // clipboard (every poll, most of the time) costs one byte comparison, not two

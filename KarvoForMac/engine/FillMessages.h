@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Keyboard.h"
 #include "PageWatch.h"
-#include "Platform.h"
 
 #include <KarvoCore/FillPlan.h>
 

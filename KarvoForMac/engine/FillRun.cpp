@@ -23,7 +23,8 @@ void FillRun::work() {
 }
 
 std::optional<QString> FillRun::drive(int& unreadable) {
-    RunGuard guard(ticket_.desktop(), [this] { return ticket_.isRunning(); });
+    const Desktop desktop = ticket_.desktop();
+    RunGuard guard(desktop.keyboard, desktop.clock, [this] { return ticket_.isRunning(); });
     if (auto refused = guard.takeTarget())
         return ticket_.isRunning() ? refused : std::nullopt; // a stop meanwhile keeps its own message
     // Asked once the target is known (the desktop's way in may depend on it), before any key.
@@ -32,17 +33,17 @@ std::optional<QString> FillRun::drive(int& unreadable) {
 
     std::optional<BrowserPage> page;
     if (mode_ != PageMode::sequential)
-        page = BrowserPage::frontmost(ticket_.desktop(), ticket_.mainThreadCall(),
+        page = BrowserPage::frontmost(desktop.accessibility, desktop.clock, ticket_.mainThreadCall(),
                                       [this] { return ticket_.isRunning(); });
     // The browser's own accessibility setting goes back as it was, whatever the outcome.
     struct EnhancedUiBack {
-        Platform& desktop;
+        AccessibilityReads& accessibility;
         const std::optional<BrowserPage>& page;
         ~EnhancedUiBack() {
             if (page)
-                desktop.restoreEnhancedAccessibility(page->appElement());
+                accessibility.restoreEnhancedAccessibility(page->appElement());
         }
-    } enhancedUiBack{ticket_.desktop(), page};
+    } enhancedUiBack{desktop.accessibility, page};
     if (!ticket_.isRunning())
         return std::nullopt;
     // The sequential driver reads the page only to read values back: no attribute changes.
@@ -50,9 +51,9 @@ std::optional<QString> FillRun::drive(int& unreadable) {
     if (page)
         app = page->appElement();
     else if (mode_ == PageMode::sequential)
-        ticket_.mainThreadCall()([&] { app = ticket_.desktop().frontmostApplication(); });
-    ValueReadBack readBack(ticket_.desktop(), app);
-    PageWatch watch(ticket_.desktop(), app);
+        ticket_.mainThreadCall()([&] { app = desktop.accessibility.frontmostApplication(); });
+    ValueReadBack readBack(desktop.accessibility, desktop.clock, app);
+    PageWatch watch(desktop.accessibility, app);
 
     const DriverChoice choice = chooseDriver(mode_, page);
     std::optional<QString> outcome;
@@ -89,11 +90,12 @@ DriverChoice chooseDriver(PageMode mode, const std::optional<BrowserPage>& page)
 std::optional<QString> FillRun::valueRefused() {
     if (clear_)
         return std::nullopt; // a clear types nothing
+    Keyboard& keyboard = ticket_.desktop();
     for (std::size_t row = 0; row < rows_.size(); ++row) {
         const Row cells = rows_[row];
         for (std::size_t cell = 0; cell < cells.size(); ++cell) {
             const std::string value(cells[cell]);
-            if (ticket_.desktop().textRefusal(value) != Refusal::none)
+            if (keyboard.textRefusal(value) != Refusal::none)
                 return messages::textCannotBeEntered(static_cast<std::int64_t>(row) + 1,
                                                      static_cast<std::int64_t>(cell) + 1, value);
         }

@@ -3,18 +3,18 @@
 namespace karvo {
 
 bool KeyPresser::press(Key key) {
-    const bool checked = ahead_ && desktop_.monotonicMicroseconds() - aheadAt_ <= checkAheadMicroseconds;
+    const bool checked = ahead_ && clock_.monotonicMicroseconds() - aheadAt_ <= checkAheadMicroseconds;
     refusal_ = checked ? *ahead_ : guard_.beforeKey();
     ahead_.reset();
     if (refusal_ != RunGuard::Verdict::send)
         return false;
-    desktop_.postKey(key);
+    keyboard_.postKey(key);
     return true;
 }
 
 void KeyPresser::checkAhead() {
     ahead_ = guard_.beforeKey();
-    aheadAt_ = desktop_.monotonicMicroseconds();
+    aheadAt_ = clock_.monotonicMicroseconds();
 }
 
 void KeyPresser::pauseBeforeKey(Pause& pause) {
@@ -25,16 +25,16 @@ bool KeyPresser::replace(const std::string& value) {
     if (!press(Key::selectAll))
         return false;
     if (value.empty()) {
-        Pause selecting(desktop_, afterSelectAllMicroseconds);
+        Pause selecting(clock_, afterSelectAllMicroseconds);
         pauseBeforeKey(selecting);
         return press(Key::deleteBackward);
     }
     // The value goes on the pasteboard while the browser selects: the write takes nothing
     // from select all's wait, nor from the wait before the paste.
-    Pause selecting(desktop_, afterSelectAllMicroseconds);
-    desktop_.writePasteboardString(value, PasteboardContent::transientValue);
+    Pause selecting(clock_, afterSelectAllMicroseconds);
+    clipboard_.writePasteboardString(value, PasteboardContent::transientValue);
     selecting.waitOut();
-    Pause beforePaste(desktop_, beforePasteMicroseconds);
+    Pause beforePaste(clock_, beforePasteMicroseconds);
     pauseBeforeKey(beforePaste);
     return press(Key::paste);
 }

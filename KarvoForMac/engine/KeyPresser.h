@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Clipboard.h"
+#include "Clock.h"
+#include "Keyboard.h"
 #include "Pause.h"
-#include "Platform.h"
 #include "RunGuard.h"
 
 #include <cstdint>
@@ -19,7 +21,8 @@ public:
     // How long a check made ahead stands for the next key.
     static constexpr std::uint32_t checkAheadMicroseconds = 1000;
 
-    KeyPresser(Platform& desktop, RunGuard& guard) : desktop_(desktop), guard_(guard), beforeKey_(desktop) {}
+    KeyPresser(Keyboard& keyboard, Clipboard& clipboard, Clock& clock, RunGuard& guard)
+        : keyboard_(keyboard), clipboard_(clipboard), clock_(clock), guard_(guard), beforeKey_(clock) {}
 
     // False when the guard refused the key; refusal() says why.
     bool press(Key key);
@@ -40,7 +43,9 @@ private:
     // Waits out the pause, checking the guard for the key that follows at its end.
     void pauseBeforeKey(Pause& pause);
 
-    Platform& desktop_;
+    Keyboard& keyboard_;
+    Clipboard& clipboard_;
+    Clock& clock_;
     RunGuard& guard_;
     RunGuard::Verdict refusal_ = RunGuard::Verdict::send;
     std::optional<RunGuard::Verdict> ahead_;

@@ -3,7 +3,7 @@
 namespace karvo {
 
 std::optional<PageChange> PageWatch::dialog() {
-    if (auto text = desktop_.pageDialog(*app_))
+    if (auto text = accessibility_.pageDialog(*app_))
         return PageChange{PageChange::Kind::spoke, std::move(*text)};
     return std::nullopt;
 }
@@ -13,10 +13,10 @@ PageChange PageWatch::afterKey() {
         return {};
     if (auto spoke = dialog())
         return *spoke;
-    const auto focused = desktop_.focusedElement(*app_);
+    const auto focused = accessibility_.focusedElement(*app_);
     if (!focused)
         return {};
-    if (desktop_.elementKind(*focused) == ElementKind::page || desktop_.pageLoading(*focused))
+    if (accessibility_.elementKind(*focused) == ElementKind::page || accessibility_.pageLoading(*focused))
         return {PageChange::Kind::moved, {}};
     return {};
 }
@@ -27,13 +27,13 @@ PageChange PageWatch::afterMismatch(const std::optional<AXElement>& input) {
     if (auto spoke = dialog())
         return *spoke;
     if (input) {
-        if (desktop_.elementKind(*input) != ElementKind::editableText)
+        if (accessibility_.elementKind(*input) != ElementKind::editableText)
             return {PageChange::Kind::moved, {}};
         return {};
     }
     // The value was read from the focused element: it may be the page's own text.
-    const auto focused = desktop_.focusedElement(*app_);
-    const auto kind = focused ? desktop_.elementKind(*focused) : std::nullopt;
+    const auto focused = accessibility_.focusedElement(*app_);
+    const auto kind = focused ? accessibility_.elementKind(*focused) : std::nullopt;
     if (!kind || *kind == ElementKind::page)
         return {PageChange::Kind::moved, {}};
     if (*kind == ElementKind::other)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform.h"
+#include "AccessibilityReads.h"
 
 #include <optional>
 #include <string>
@@ -29,7 +29,8 @@ struct PageChange {
 class PageWatch {
 public:
     // `app`: the application whose page the run fills; none sees nothing.
-    PageWatch(Platform& desktop, std::optional<AXElement> app) : desktop_(desktop), app_(std::move(app)) {}
+    PageWatch(AccessibilityReads& accessibility, std::optional<AXElement> app)
+        : accessibility_(accessibility), app_(std::move(app)) {}
 
     // After a key, before the next: a box of the page, else a focus on the page itself or a
     // page that is loading. An element that takes no text is left to the caller (a Tab may
@@ -44,7 +45,7 @@ public:
 private:
     std::optional<PageChange> dialog();
 
-    Platform& desktop_;
+    AccessibilityReads& accessibility_;
     std::optional<AXElement> app_;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform.h"
+#include "Clock.h"
 
 #include <cstdint>
 
@@ -10,8 +10,8 @@ namespace karvo {
 // counts towards it instead of being added to it, and it never ends sooner than asked.
 class Pause {
 public:
-    Pause(Platform& desktop, std::uint32_t microseconds)
-        : desktop_(desktop), end_(desktop.monotonicMicroseconds() + microseconds) {}
+    Pause(Clock& clock, std::uint32_t microseconds)
+        : clock_(clock), end_(clock.monotonicMicroseconds() + microseconds) {}
 
     // Lasts at least this long from now too.
     void atLeast(std::uint32_t microseconds);
@@ -23,7 +23,7 @@ public:
     void waitOutBut(std::uint32_t lead);
 
 private:
-    Platform& desktop_;
+    Clock& clock_;
     std::uint64_t end_;
 };
 
@@ -35,20 +35,20 @@ public:
     // A read that once took long (a busy browser) moves the next ones no further ahead.
     static constexpr std::uint32_t mostLeadMicroseconds = 10000;
 
-    explicit PauseTail(Platform& desktop) : desktop_(desktop) {}
+    explicit PauseTail(Clock& clock) : clock_(clock) {}
 
     template <typename Reads>
     void run(Pause& pause, Reads reads) {
         pause.waitOutBut(lead_);
-        const std::uint64_t start = desktop_.monotonicMicroseconds();
+        const std::uint64_t start = clock_.monotonicMicroseconds();
         reads();
-        const std::uint64_t took = desktop_.monotonicMicroseconds() - start;
+        const std::uint64_t took = clock_.monotonicMicroseconds() - start;
         lead_ = static_cast<std::uint32_t>(took < mostLeadMicroseconds ? took : mostLeadMicroseconds);
         pause.waitOut();
     }
 
 private:
-    Platform& desktop_;
+    Clock& clock_;
     std::uint32_t lead_ = 0;
 };
 

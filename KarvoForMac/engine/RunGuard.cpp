@@ -7,7 +7,7 @@
 namespace karvo {
 
 std::optional<QString> RunGuard::takeTarget() {
-    target_ = desktop_.frontWindow();
+    target_ = keyboard_.frontWindow();
     if (!target_)
         return messages::noWindowInFront();
     if (target_->pid == QCoreApplication::applicationPid())
@@ -18,15 +18,15 @@ std::optional<QString> RunGuard::takeTarget() {
 }
 
 RunGuard::Verdict RunGuard::beforeKey() {
-    for (int poll = 0; desktop_.modifiersHeld(); ++poll) {
+    for (int poll = 0; keyboard_.modifiersHeld(); ++poll) {
         if (!running_())
             return Verdict::stopped;
         if (poll == modifierPolls)
             return Verdict::modifiersHeld;
-        desktop_.sleepMicroseconds(modifierPollMicroseconds);
+        clock_.sleepMicroseconds(modifierPollMicroseconds);
     }
-    const auto now = desktop_.frontWindow();
-    if (!target_ || !now || !desktop_.sameWindow(*target_, *now))
+    const auto now = keyboard_.frontWindow();
+    if (!target_ || !now || !keyboard_.sameWindow(*target_, *now))
         // A read that failed because the user stopped a run held up by a hung browser is a stop.
         return running_() ? Verdict::otherWindow : Verdict::stopped;
     return Verdict::send;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Platform.h"
+#include "Clock.h"
+#include "Keyboard.h"
 
 #include <QString>
 
@@ -20,8 +21,8 @@ public:
     static constexpr int modifierPolls = 100; // 2 s
 
     // `running` says whether the run may still go on (a stop ends a modifier wait).
-    RunGuard(Platform& desktop, std::function<bool()> running)
-        : desktop_(desktop), running_(std::move(running)) {}
+    RunGuard(Keyboard& keyboard, Clock& clock, std::function<bool()> running)
+        : keyboard_(keyboard), clock_(clock), running_(std::move(running)) {}
 
     // Takes the window in front as the run's target; a refusal message when keys must not
     // go there (none in front, our own window, a window our keys cannot reach).
@@ -34,7 +35,8 @@ public:
     static std::optional<QString> refusalMessage(Verdict verdict, int valuesEntered);
 
 private:
-    Platform& desktop_;
+    Keyboard& keyboard_;
+    Clock& clock_;
     std::function<bool()> running_;
     std::optional<FrontWindow> target_;
 };

@@ -21,11 +21,11 @@ class AutofillManager;
 // current, and its way back to the engine on the main thread.
 class RunTicket {
 public:
-    RunTicket(Platform& platform, std::shared_ptr<RunGate> gate, std::shared_ptr<UserClipboard> userClipboard,
+    RunTicket(Desktop desktop, std::shared_ptr<RunGate> gate, std::shared_ptr<UserClipboard> userClipboard,
               std::shared_ptr<MainThreadHandOff> handOff, AutofillManager* engine, std::uint64_t run,
               std::stop_token wake)
         : gate_(gate), handOff_(handOff), engine_(engine), run_(run),
-          desktop_(platform, std::move(gate), std::move(userClipboard), std::move(handOff), run,
+          desktop_(desktop, std::move(gate), std::move(userClipboard), std::move(handOff), run,
                    std::move(wake)) {}
 
     std::uint64_t run() const { return run_; }

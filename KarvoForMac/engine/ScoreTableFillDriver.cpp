@@ -64,7 +64,8 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
     // Every copied row gives the same number of writes; the copied row of a write follows
     // from its index, without arithmetic on page row numbers.
     const std::size_t writesPerRow = writes.size() / rows.size();
-    KeyPresser keys(run_.desktop(), guard_);
+    const Desktop desktop = run_.desktop();
+    KeyPresser keys(desktop.keyboard, desktop.clipboard, desktop.clock, guard_);
     PauseTail afterTab(run_.desktop());
     PauseTail afterPaste(run_.desktop());
     Focus focus = page_.focusedScoreCell();

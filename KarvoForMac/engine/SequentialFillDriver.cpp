@@ -32,7 +32,8 @@ std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) 
     int valuesEntered = 0;
     run_.setProgress(cellsDone, cells);
 
-    KeyPresser keys(run_.desktop(), guard_);
+    const Desktop desktop = run_.desktop();
+    KeyPresser keys(desktop.keyboard, desktop.clipboard, desktop.clock, guard_);
     PauseTail afterValue(run_.desktop());
     PauseTail afterTab(run_.desktop());
     for (std::size_t index = 0; index < plan.size(); ++index) {

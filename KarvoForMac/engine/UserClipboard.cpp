@@ -2,16 +2,16 @@
 
 namespace karvo {
 
-UserClipboard::Snapshot UserClipboard::read(Platform& platform) {
+UserClipboard::Snapshot UserClipboard::read(Clipboard& clipboard) {
     Snapshot snapshot;
-    snapshot.generation = platform.clipboardGeneration();
-    snapshot.contents = platform.clipboardContents(limitBytes);
+    snapshot.generation = clipboard.clipboardGeneration();
+    snapshot.contents = clipboard.clipboardContents(limitBytes);
     if (!snapshot.contents)
-        snapshot.text = platform.pasteboardString();
+        snapshot.text = clipboard.pasteboardString();
     return snapshot;
 }
 
-void UserClipboard::save(Platform&) {
+void UserClipboard::save(Clipboard&) {
     if (owed_)
         return;
     kept_ = {};
@@ -19,42 +19,42 @@ void UserClipboard::save(Platform&) {
     owed_ = true;
 }
 
-void UserClipboard::beforeChange(Platform& platform, std::optional<Snapshot> early) {
-    if (owed_ && (lastChange_ == Change::none || teacherCopiedSince(platform))) {
-        if (early && early->generation == platform.clipboardGeneration())
+void UserClipboard::beforeChange(Clipboard& clipboard, std::optional<Snapshot> early) {
+    if (owed_ && (lastChange_ == Change::none || teacherCopiedSince(clipboard))) {
+        if (early && early->generation == clipboard.clipboardGeneration())
             kept_ = std::move(*early);
         else
-            kept_ = read(platform);
+            kept_ = read(clipboard);
     }
     lastChange_ = Change::cleared;
 }
 
-bool UserClipboard::teacherCopiedSince(Platform& platform) const {
+bool UserClipboard::teacherCopiedSince(Clipboard& clipboard) const {
     switch (lastChange_) {
     case Change::none:
         return false;
     case Change::written:
-        return !platform.clipboardStillOurs();
+        return !clipboard.clipboardStillOurs();
     case Change::cleared:
         // Emptied by a run and not written since: whatever is there now was copied since.
-        if (platform.pasteboardString())
+        if (clipboard.pasteboardString())
             return true;
-        const auto now = platform.clipboardContents(limitBytes);
+        const auto now = clipboard.clipboardContents(limitBytes);
         return !now || !now->empty();
     }
     return false;
 }
 
-void UserClipboard::restore(Platform& platform) {
+void UserClipboard::restore(Clipboard& clipboard) {
     if (!owed_)
         return;
-    if (lastChange_ != Change::none && !teacherCopiedSince(platform)) {
+    if (lastChange_ != Change::none && !teacherCopiedSince(clipboard)) {
         if (kept_.contents) {
-            platform.restoreClipboardContents(*kept_.contents);
+            clipboard.restoreClipboardContents(*kept_.contents);
         } else {
-            platform.clearPasteboard();
+            clipboard.clearPasteboard();
             if (kept_.text)
-                platform.writePasteboardString(*kept_.text, PasteboardContent::userText);
+                clipboard.writePasteboardString(*kept_.text, PasteboardContent::userText);
         }
     }
     kept_ = {};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform.h"
+#include "Clipboard.h"
 
 #include <cstddef>
 #include <optional>
@@ -24,25 +24,25 @@ public:
         std::optional<ClipboardContents> contents;
         std::optional<std::string> text; // none: the pasteboard held no text
     };
-    static Snapshot read(Platform& platform);
+    static Snapshot read(Clipboard& clipboard);
 
     // The user's clipboard is owed back from the first accepted start until a restore; it is
     // read at the first change a run makes. A start while it is owed (a stopped run has not
     // ended yet) takes the debt over: the pasteboard may hold one of that run's values by now.
-    void save(Platform& platform);
+    void save(Clipboard& clipboard);
     bool owed() const { return owed_; }
     // A run is about to empty or write the pasteboard (inside the run's hop). What the
     // clipboard holds before a run's first change, or a copy the teacher made since the run's
     // last value, becomes what is put back: `early` when it was read on the run's thread and
     // the clipboard has not changed since, else read now.
-    void beforeChange(Platform& platform, std::optional<Snapshot> early = std::nullopt);
+    void beforeChange(Clipboard& clipboard, std::optional<Snapshot> early = std::nullopt);
     void noteWritten() { lastChange_ = Change::written; }
     // Puts the user's clipboard back, every format, unless it is no longer what the runs
     // left there: a copy the teacher made meanwhile is kept. Untouched, it is left alone.
-    void restore(Platform& platform);
+    void restore(Clipboard& clipboard);
 
 private:
-    bool teacherCopiedSince(Platform& platform) const;
+    bool teacherCopiedSince(Clipboard& clipboard) const;
 
     enum class Change { none, cleared, written };
     bool owed_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Platform.h"
+#include "AccessibilityReads.h"
+#include "Clock.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,8 +19,8 @@ public:
     static constexpr std::uint32_t rereadForMicroseconds = 500000;
 
     // `app`: the application whose focused input is read; none reads nothing.
-    ValueReadBack(Platform& desktop, std::optional<AXElement> app)
-        : desktop_(desktop), app_(std::move(app)) {}
+    ValueReadBack(AccessibilityReads& accessibility, Clock& clock, std::optional<AXElement> app)
+        : accessibility_(accessibility), clock_(clock), app_(std::move(app)) {}
 
     // One read: whether the input holds `written` (one that cannot be read is counted, and
     // taken as holding it). `input`: the element written into, when known (a value pasted
@@ -34,7 +35,8 @@ public:
 private:
     std::optional<std::string> read(const std::optional<AXElement>& input);
 
-    Platform& desktop_;
+    AccessibilityReads& accessibility_;
+    Clock& clock_;
     std::optional<AXElement> app_;
     int unreadable_ = 0;
     std::string lastRead_; // what holds last found

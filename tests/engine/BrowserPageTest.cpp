@@ -28,8 +28,8 @@ BrowserPage::MainThreadCall hopVia(MainThread& mainThread) {
 // frontmost as a fill run calls it: from a worker, while the main thread serves events.
 std::optional<BrowserPage> frontmostFromWorker(SimDesktop& desktop) {
     MainThread mainThread;
-    auto page =
-        std::async(std::launch::async, [&] { return BrowserPage::frontmost(desktop, hopVia(mainThread)); });
+    auto page = std::async(std::launch::async,
+                           [&] { return BrowserPage::frontmost(desktop, desktop, hopVia(mainThread)); });
     EXPECT_TRUE(waitFor([&] { return page.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     return page.get();
 }
@@ -64,7 +64,7 @@ TEST(BrowserPageFrontmost, WaitsUntilTheFocusReadsAtMostTwentyTimes) {
 TEST(BrowserPageFrontmost, RefusesOnTheMainThreadInsteadOfWaitingOnItself) {
     SimDesktop desktop(pages::form(1));
     MainThread mainThread;
-    EXPECT_FALSE(BrowserPage::frontmost(desktop, hopVia(mainThread)));
+    EXPECT_FALSE(BrowserPage::frontmost(desktop, desktop, hopVia(mainThread)));
     EXPECT_EQ(desktop.enhancedSwitches(), 0);
 }
 

@@ -61,9 +61,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, GuardTrips,
 // a key that comes later is checked again.
 TEST(CheckAhead, StandsForTheNextKeyOnlyAndOnlyRightAway) {
     SimDesktop sim;
-    RunGuard guard(sim, [] { return true; });
+    RunGuard guard(sim, sim, [] { return true; });
     ASSERT_FALSE(guard.takeTarget());
-    KeyPresser keys(sim, guard);
+    KeyPresser keys(sim, sim, sim, guard);
 
     keys.checkAhead();
     EXPECT_TRUE(keys.press(Key::tab));

@@ -4,7 +4,6 @@
 
 #include "AutofillManager.h"
 #include "FillMessages.h"
-#include "ForwardingPlatform.h"
 #include "MacPlatform.h"
 #include "StandInDesktop.h"
 
@@ -42,10 +41,10 @@ const std::vector<standin::PasteboardItem> teacherCopy = {
      {"public.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}},
     {{"com.example.private", std::string("\0\xff", 2)}}};
 
-// The backend as it is, but its pauses kept on a virtual clock, so that a run takes no time.
-class VirtualPauses final : public ForwardingPlatform {
+// The backend's clock, but its pauses kept virtual, so that a run takes no time.
+class VirtualPauses final : public Clock {
 public:
-    explicit VirtualPauses(Platform& mac) : ForwardingPlatform(mac) {}
+    explicit VirtualPauses(Clock& mac) : mac_(mac) {}
 
     void sleepMicroseconds(std::uint32_t microseconds) override {
         std::function<void()> during;
@@ -68,8 +67,10 @@ public:
         std::lock_guard guard(mutex_);
         return pauses_;
     }
+    std::uint64_t monotonicMicroseconds() override { return mac_.monotonicMicroseconds(); }
 
 private:
+    Clock& mac_;
     mutable std::mutex mutex_;
     std::vector<std::uint32_t> pauses_;
     std::function<void()> during_;
@@ -153,7 +154,7 @@ protected:
     void SetUp() override {
         standin::setTrusted(true);
         standin::setPasteboardItems(teacherCopy);
-        engine = std::make_unique<AutofillManager>(pauses);
+        engine = std::make_unique<AutofillManager>(desktop);
         engine->setStartDelaySeconds(0);
         QObject::connect(engine.get(), &AutofillManager::lastMessageChanged,
                          [this](const QString& text) { messages.push_back(text.toStdString()); });
@@ -264,6 +265,8 @@ protected:
 
     std::unique_ptr<Platform> mac = makeMacPlatform();
     VirtualPauses pauses{*mac};
+    // The backend as it is, but for its pauses.
+    Desktop desktop{*mac, *mac, *mac, pauses};
     std::unique_ptr<AutofillManager> engine;
     std::vector<std::string> messages;
     int finished = 0;
@@ -590,7 +593,7 @@ TEST_F(MacEngineScenarioTest, QuitMidRunPutsTheBrowsersEnhancedUserInterfaceBack
             pauses.whilePausing({});
             EXPECT_EQ(standin::enhancedUserInterfaceValue(page.app), expected)
                 << "the retired run wrote nothing";
-            engine = std::make_unique<AutofillManager>(pauses);
+            engine = std::make_unique<AutofillManager>(desktop);
             engine->setStartDelaySeconds(0);
         }
     }
@@ -637,7 +640,7 @@ TEST_F(MacEngineScenarioTest, NoAppNapWhileARunIsActive) {
         EXPECT_EQ(standin::timersCoalesced(), end != End::finish);
         go = true;
         if (end == End::quit) {
-            engine = std::make_unique<AutofillManager>(pauses);
+            engine = std::make_unique<AutofillManager>(desktop);
             engine->setStartDelaySeconds(0);
             QObject::connect(engine.get(), &AutofillManager::runFinished, [this] { ++finished; });
         } else {

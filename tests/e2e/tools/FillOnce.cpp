@@ -24,7 +24,6 @@
 #include "ChromiumPage.h"
 #include "Delay.h"
 #include "E2eSession.h"
-#include "ForwardingPlatform.h"
 #include "KeyPresser.h"
 #include "LinuxPlatform.h"
 #include "PageMode.h"
@@ -47,33 +46,47 @@ using namespace karvo;
 
 namespace {
 
-// The backend, counting the pauses the engine asks for.
-class PauseCountingPlatform final : public ForwardingPlatform {
+// The backend's keys and pauses, counted: the pauses the engine asks for, and the time spent
+// inside key presses.
+class CountedKeysAndPauses final : public Keyboard, public Clock {
 public:
-    explicit PauseCountingPlatform(Platform& inner) : ForwardingPlatform(inner) {}
+    explicit CountedKeysAndPauses(Platform& inner) : inner_(inner) {}
 
     std::uint64_t pausedMicroseconds() const { return paused_; }
     std::uint64_t sleeps() const { return sleeps_; }
 
+    TrustAnswer checkTrust(bool prompt) override { return inner_.checkTrust(prompt); }
+    std::optional<FrontWindow> frontWindow() override { return inner_.frontWindow(); }
+    bool sameWindow(const FrontWindow& a, const FrontWindow& b) override { return inner_.sameWindow(a, b); }
     void postKey(Key key) override {
         const auto start = std::chrono::steady_clock::now();
-        inner().postKey(key);
+        inner_.postKey(key);
         const auto spent =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
         (key == Key::paste ? pasteKeys_ : otherKeys_) += static_cast<std::uint64_t>(spent.count());
         ++pressed_[static_cast<int>(key)];
     }
+    bool modifiersHeld() override { return inner_.modifiersHeld(); }
+    bool watchStopKey(std::function<void()> onStopKey) override {
+        return inner_.watchStopKey(std::move(onStopKey));
+    }
+    void unwatchStopKey() override { inner_.unwatchStopKey(); }
+    void holdRunActivity(bool held) override { inner_.holdRunActivity(held); }
+    Refusal textRefusal(const std::string& text) override { return inner_.textRefusal(text); }
     int pressed(Key key) const { return pressed_[static_cast<int>(key)]; }
     // Time spent inside key presses: a paste waits until the browser has taken the value.
     std::uint64_t pasteKeyMicroseconds() const { return pasteKeys_; }
     std::uint64_t otherKeyMicroseconds() const { return otherKeys_; }
+    // The woken sleep is left to Clock's, so that every pause is counted here.
     void sleepMicroseconds(std::uint32_t microseconds) override {
         paused_ += microseconds;
         ++sleeps_;
-        inner().sleepMicroseconds(microseconds);
+        inner_.sleepMicroseconds(microseconds);
     }
+    std::uint64_t monotonicMicroseconds() override { return inner_.monotonicMicroseconds(); }
 
 private:
+    Platform& inner_;
     std::atomic<std::uint64_t> paused_{0};
     std::atomic<std::uint64_t> sleeps_{0};
     std::atomic<std::uint64_t> pasteKeys_{0};
@@ -84,7 +97,7 @@ private:
 // The pauses the run must take for the keys it pressed: the start delay, the field delay after
 // every Tab, paste and delete and once at the end, select all's wait before a delete or a
 // paste, and the wait between the write and a paste. Retries of reads are the run's own time.
-double mandatedPauseSeconds(const PauseCountingPlatform& keys, std::uint32_t start, std::uint32_t field) {
+double mandatedPauseSeconds(const CountedKeysAndPauses& keys, std::uint32_t start, std::uint32_t field) {
     const double steps =
         keys.pressed(Key::tab) + keys.pressed(Key::paste) + keys.pressed(Key::deleteBackward) + 1;
     return (start + field * steps +
@@ -114,7 +127,7 @@ void probe(QGuiApplication& app, Platform& platform, int count) {
         const BrowserPage::MainThreadCall onMainThread = [&app](const std::function<void()>& call) {
             return QMetaObject::invokeMethod(&app, call, Qt::BlockingQueuedConnection);
         };
-        auto page = BrowserPage::frontmost(platform, onMainThread);
+        auto page = BrowserPage::frontmost(platform, platform, onMainThread);
         if (!page) {
             std::printf("error=no page in front\n");
         } else {
@@ -197,7 +210,7 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     linux_desktop::LinuxPlatform native;
-    PauseCountingPlatform platform(native);
+    CountedKeysAndPauses counted(native);
 
     e2e::ChromiumPage page(native.atspiLoop());
     if (parser.isSet("open")) {
@@ -214,11 +227,11 @@ int main(int argc, char** argv) {
         QFile file(parser.value("data"));
         if (!file.open(QIODevice::ReadOnly))
             return 3;
-        platform.writePasteboardString(file.readAll().toStdString(), PasteboardContent::userText);
+        native.writePasteboardString(file.readAll().toStdString(), PasteboardContent::userText);
     }
 
     if (parser.isSet("probe")) {
-        probe(app, platform, std::max(1, parser.value("probe").toInt()));
+        probe(app, native, std::max(1, parser.value("probe").toInt()));
         return 0;
     }
 
@@ -227,26 +240,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unknown mode\n");
         return 2;
     }
-    const QString text = QString::fromStdString(platform.pasteboardString().value_or(""));
+    const QString text = QString::fromStdString(native.pasteboardString().value_or(""));
 
-    AutofillManager manager(platform);
+    AutofillManager manager(Desktop{native, counted, native, counted});
     manager.setStartDelaySeconds(parser.value("start-delay").toDouble());
     manager.setFieldDelaySeconds(parser.value("field-delay").toDouble());
 
     QElapsedTimer clock;
     auto report = [&] {
         const double seconds = clock.nsecsElapsed() / 1e9;
-        const auto after = platform.pasteboardString();
+        const auto after = native.pasteboardString();
         if (parser.isSet("open"))
             std::printf("misplaced=%d\n", misplacedScores(page, parser.value("focus").toStdString(), text));
         std::printf("message=%s\nseconds=%.3f\npauses=%.3f\nslept=%.3f\nsleeps=%llu\npaste_keys=%.3f\n"
                     "other_keys=%.3f\nclipboard=%s\n",
                     manager.lastMessage().toStdString().c_str(), seconds,
-                    mandatedPauseSeconds(platform,
+                    mandatedPauseSeconds(counted,
                                          microsecondsFromSeconds(parser.value("start-delay").toDouble()),
                                          microsecondsFromSeconds(parser.value("field-delay").toDouble())),
-                    platform.pausedMicroseconds() / 1e6, static_cast<unsigned long long>(platform.sleeps()),
-                    platform.pasteKeyMicroseconds() / 1e6, platform.otherKeyMicroseconds() / 1e6,
+                    counted.pausedMicroseconds() / 1e6, static_cast<unsigned long long>(counted.sleeps()),
+                    counted.pasteKeyMicroseconds() / 1e6, counted.otherKeyMicroseconds() / 1e6,
                     after ? escaped(QString::fromStdString(*after)).toStdString().c_str() : "(none)");
         std::fflush(stdout);
     };

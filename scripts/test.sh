@@ -31,7 +31,7 @@ echo "== the engine and the Linux backend's own threads under ThreadSanitizer"
 # taken from the uninstrumented build. The tests start helper programs (fork and exec) from
 # threaded processes, which TSan allows only with die_after_fork=0.
 tsan_targets=()
-for target in KarvoEngineTests LinuxBackendPiecesTest WaylandClientsTest FillEndToEndTest; do
+for target in KarvoEngineTests CrossThreadCallTest LinuxBackendPiecesTest WaylandClientsTest FillEndToEndTest; do
   tsan_targets+=(--target "$target")
 done
 scripts/build.sh build/tsan -DKARVO_WERROR=ON -DKARVO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug "${tsan_targets[@]}"

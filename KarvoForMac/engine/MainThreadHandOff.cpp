@@ -38,35 +38,27 @@ bool MainThreadHandOff::runAndWait(const std::function<void()>& call) {
     auto* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
         return false;
-    struct Progress {
-        bool started = false;
-        bool ran = false;
+    const auto enqueue = [this](std::function<void()> job) {
+        std::lock_guard held(mutex_);
+        if (!waker_)
+            return false;
+        calls_.push_back(std::move(job));
+        wake();
+        return true;
     };
-    auto progress = std::make_shared<Progress>();
-    std::unique_lock held(mutex_);
-    if (!waker_)
-        return false;
-    calls_.push_back([this, progress, &call] {
-        {
-            std::lock_guard starting(mutex_);
-            progress->started = true;
-        }
-        call();
-        std::lock_guard done(mutex_);
-        progress->ran = true;
-        ran_.notify_all();
-    });
-    wake();
     // A call that has begun is waited for even if the hand-off closes meanwhile: it uses `call`.
-    ran_.wait(held, [&] { return progress->ran || (!waker_ && !progress->started); });
-    return progress->ran;
+    return callOnThread(enqueue, waits_, [&call] { call(); }, {std::nullopt, CallCaptures::borrowed})
+        .has_value();
 }
 
 void MainThreadHandOff::close() {
-    std::lock_guard held(mutex_);
-    waker_ = nullptr; // deleted with its owner
-    calls_.clear();
-    ran_.notify_all();
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard held(mutex_);
+        waker_ = nullptr; // deleted with its owner
+        dropped.swap(calls_);
+    }
+    waits_->close();
 }
 
 void MainThreadHandOff::drain() {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "CrossThreadCall.h"
+
 #include <QObject>
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -37,10 +38,10 @@ private:
     void wake(); // holds mutex_
 
     std::mutex mutex_;
-    std::condition_variable ran_;
     std::deque<std::function<void()>> calls_;
     Waker* waker_; // null once closed
     bool drainQueued_ = false;
+    std::shared_ptr<CallGate> waits_ = std::make_shared<CallGate>(); // closed with the hand-off
 };
 
 } // namespace karvo

@@ -162,10 +162,9 @@ TEST_F(LinuxBackend, EscIsHeardWhileWatchedAndStillReachesThePage) {
     platform->watchStopKey([&] { ++heard; });
     ASSERT_TRUE(E2eSession::xdotool({"key", "a"}));
     ASSERT_TRUE(E2eSession::xdotool({"key", "Escape"}));
-    EXPECT_TRUE(E2eSession::waitUntil([&] { return heard.load() == 1; }, std::chrono::seconds(3)));
-    EXPECT_TRUE(E2eSession::waitUntil(
-        [] { return E2eSession::chromiumWindowTitle().value_or("").contains(" (Esc) - Chromium"); },
-        std::chrono::seconds(3)))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.load() == 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return E2eSession::chromiumWindowTitle().value_or("").contains(" (Esc) - Chromium"); }, 3000))
         << "the page never got the Esc: it was taken";
 
     platform->unwatchStopKey();

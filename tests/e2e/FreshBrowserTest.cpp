@@ -27,14 +27,16 @@ std::string q(int row, int column) { return test::characteristicsInputId(row, co
 std::optional<QPoint> announcedPoint() {
     static const QRegularExpression at(QStringLiteral(" @(\\d+),(\\d+) "));
     std::optional<QPoint> point;
-    E2eSession::waitUntil(
-        [&] {
-            const auto match = at.match(E2eSession::chromiumWindowTitle().value_or(QString()));
-            if (match.hasMatch())
-                point = QPoint(match.captured(1).toInt(), match.captured(2).toInt());
-            return point.has_value();
-        },
-        std::chrono::seconds(20), std::chrono::milliseconds(200));
+    static_cast<void>(QTest::qWaitFor(
+        E2eSession::lookingEvery(std::chrono::milliseconds(200),
+                                 [&] {
+                                     const auto match =
+                                         at.match(E2eSession::chromiumWindowTitle().value_or(QString()));
+                                     if (match.hasMatch())
+                                         point = QPoint(match.captured(1).toInt(), match.captured(2).toInt());
+                                     return point.has_value();
+                                 }),
+        20000));
     return point;
 }
 
@@ -61,13 +63,14 @@ TEST(FreshBrowser, FirstRunFillsFromTheFieldClickedBeforeAnyRead) {
         {q(2, 1), "1"}, {q(2, 2), "2"}, {q(3, 1), "3"}, {q(3, 2), "0"}};
     std::map<std::string, std::string> values;
     // The page's tree reaches its last change a moment after the page itself.
-    E2eSession::waitUntil(
-        [&] {
-            values = page.inputValues();
-            auto last = values.find(q(3, 2));
-            return last != values.end() && last->second == "0";
-        },
-        std::chrono::seconds(3), std::chrono::milliseconds(200));
+    static_cast<void>(QTest::qWaitFor(E2eSession::lookingEvery(std::chrono::milliseconds(200),
+                                                               [&] {
+                                                                   values = page.inputValues();
+                                                                   auto last = values.find(q(3, 2));
+                                                                   return last != values.end() &&
+                                                                          last->second == "0";
+                                                               }),
+                                      3000));
     for (const auto& [id, value] : values) {
         SCOPED_TRACE(id);
         auto it = written.find(id);

@@ -67,12 +67,12 @@ TEST(WaylandBackend, TheWindowInFrontIsTheBrowserWindowHoldingTheKeyboard) {
     ASSERT_TRUE(page.open(E2eSession::siteUrl("form.html"), "แบบบันทึกข้อมูลนักเรียน", 9));
     ASSERT_TRUE(E2eSession::focusChromiumWindow());
     const auto settled = [](qint64 pid) {
-        return E2eSession::waitUntil(
+        return QTest::qWaitFor(
             [&] {
                 auto front = platform->frontWindow();
                 return front && front->pid == pid;
             },
-            std::chrono::seconds(3));
+            3000);
     };
     ASSERT_TRUE(settled(qEnvironmentVariableIntValue("KARVO_E2E_CHROMIUM_PID")));
     const auto browser = platform->frontWindow();

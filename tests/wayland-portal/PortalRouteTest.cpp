@@ -57,7 +57,7 @@ public:
     }
     // Whether the button was pressed; the event loop keeps running meanwhile.
     bool given() {
-        E2eSession::waitUntil([&] { return process_.state() == QProcess::NotRunning; }, 45s);
+        static_cast<void>(QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, 45000));
         return process_.state() == QProcess::NotRunning && process_.exitStatus() == QProcess::NormalExit &&
                process_.exitCode() == 0;
     }
@@ -82,7 +82,7 @@ TEST(PortalRoute, ConsentGivenInTheDialogThenEachScoreTypedIntoItsOwnField) {
     EXPECT_EQ(portal.consent(true), Refusal::portalConsentAsked);
     EXPECT_EQ(portal.state(), State::asking);
     ASSERT_TRUE(answer.given());
-    ASSERT_TRUE(E2eSession::waitUntil([&] { return portal.state() != State::asking; }, 20s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.state() != State::asking; }, 20000));
     ASSERT_EQ(portal.state(), State::ready);
     EXPECT_EQ(portal.consent(true), Refusal::none);
 
@@ -97,7 +97,7 @@ TEST(PortalRoute, ConsentGivenInTheDialogThenEachScoreTypedIntoItsOwnField) {
     ASSERT_TRUE(page.focus(input(3, 2)));
     route.write("999", PasteboardContent::transientValue);
     route.press(Key::paste);
-    ASSERT_TRUE(E2eSession::waitUntil([&] { return page.inputValues()[input(3, 2)] == "999"; }, 5s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.inputValues()[input(3, 2)] == "999"; }, 5000));
 
     for (const auto& [item, values] : rows) {
         ASSERT_TRUE(page.focus(input(item, 1)));
@@ -117,7 +117,7 @@ TEST(PortalRoute, ConsentGivenInTheDialogThenEachScoreTypedIntoItsOwnField) {
             }
             done = true;
         });
-        E2eSession::waitUntil([&] { return done.load(); }, 30s);
+        static_cast<void>(QTest::qWaitFor([&] { return done.load(); }, 30000));
         worker.join();
     }
 
@@ -126,7 +126,7 @@ TEST(PortalRoute, ConsentGivenInTheDialogThenEachScoreTypedIntoItsOwnField) {
         for (std::size_t i = 0; i < values.size(); ++i)
             expected[input(item, static_cast<int>(i) + 1)] = values[i];
     std::map<std::string, std::string> found;
-    E2eSession::waitUntil(
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             found.clear();
             for (const auto& [id, text] : page.inputValues())
@@ -134,7 +134,7 @@ TEST(PortalRoute, ConsentGivenInTheDialogThenEachScoreTypedIntoItsOwnField) {
                     found[id] = text;
             return found == expected;
         },
-        5s);
+        5000));
     EXPECT_EQ(found, expected);
     portal.close();
     EXPECT_EQ(portal.state(), State::idle);
@@ -148,7 +148,7 @@ TEST(PortalRoute, RefusedConsentIsToldOnceAndTheNextRunAsksAgain) {
         DialogAnswer refusal(/*refuse=*/true);
         EXPECT_EQ(portal.consent(true), Refusal::portalConsentAsked);
         ASSERT_TRUE(refusal.given());
-        ASSERT_TRUE(E2eSession::waitUntil([&] { return portal.state() != State::asking; }, 20s));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return portal.state() != State::asking; }, 20000));
     }
     EXPECT_EQ(portal.state(), State::refused);
     EXPECT_FALSE(portal.notifyKeysym('1', true));
@@ -158,7 +158,7 @@ TEST(PortalRoute, RefusedConsentIsToldOnceAndTheNextRunAsksAgain) {
     DialogAnswer accept(/*refuse=*/false);
     EXPECT_EQ(portal.consent(true), Refusal::portalConsentAsked);
     ASSERT_TRUE(accept.given());
-    ASSERT_TRUE(E2eSession::waitUntil([&] { return portal.state() == State::ready; }, 20s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.state() == State::ready; }, 20000));
     EXPECT_EQ(portal.consent(false), Refusal::none);
 }
 
@@ -189,11 +189,11 @@ TEST(PortalRoute, RunsOfTheApplicationTypeEachValueIntoItsField) {
         EXPECT_TRUE(page.focus(firstField));
         engine.startAutofill(copied, mode, false);
         EXPECT_TRUE(engine.isRunning()) << engine.lastMessage().toStdString();
-        EXPECT_TRUE(E2eSession::waitUntil([&] { return finished > before; }, 60s));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return finished > before; }, 60000));
         return engine.lastMessage().toStdString();
     };
     // Consent given: the teacher clicks the first field again and starts again.
-    ASSERT_TRUE(E2eSession::waitUntil([&] { return platform.checkTrust(false).trusted; }, 20s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return platform.checkTrust(false).trusted; }, 20000));
 
     // A value that cannot be typed stops the run before its first key.
     EXPECT_EQ(fill(QStringLiteral("3\t\u0e02\u0e32\u0e14\t1"), input(2, 1), PageMode::scoreTable),

@@ -107,6 +107,7 @@ void AtspiLoop::stop() {
         g_source_unref(source);
         stopped_ = true;
     }
+    calls_->close();
     if (thread_.joinable()) {
         if (onLoopThread())
             thread_.detach();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CrossThreadCall.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -27,8 +29,9 @@ public:
     AtspiLoop& operator=(const AtspiLoop&) = delete;
 
     // Runs work on the loop thread and waits for its result, at most `timeout`; absent when
-    // the loop has stopped or the time ran out (the work then still runs, its result is
-    // dropped, so it must own what it touches). Runs inline when called on the loop thread.
+    // the loop has stopped (waiters wake at once) or the time ran out (work not yet begun is
+    // then skipped; work running goes on and its result is dropped, so it must own what it
+    // touches). Runs inline when called on the loop thread.
     template <typename T>
     std::optional<T> call(std::function<T()> work, std::chrono::milliseconds timeout = defaultTimeout);
 
@@ -62,43 +65,15 @@ private:
     bool stopped_ = false;
     bool initDone_ = false;
     bool initialised_ = false;
+    std::shared_ptr<CallGate> calls_ = std::make_shared<CallGate>(); // closed by stop
 };
 
 template <typename T>
 std::optional<T> AtspiLoop::call(std::function<T()> work, std::chrono::milliseconds timeout) {
     if (onLoopThread())
         return work();
-    struct Result {
-        std::mutex mutex;
-        std::condition_variable done;
-        std::optional<T> value;
-        bool finished = false;
-    };
-    auto result = std::make_shared<Result>();
-    const bool queued = enqueue([result, work = std::move(work)] {
-        std::optional<T> value;
-        try {
-            value = work();
-        } catch (...) {
-            // Told as a failed read, at once; the job's own boundary logs it.
-            {
-                std::lock_guard lock(result->mutex);
-                result->finished = true;
-            }
-            result->done.notify_all();
-            throw;
-        }
-        std::lock_guard lock(result->mutex);
-        result->value = std::move(value);
-        result->finished = true;
-        result->done.notify_all();
-    });
-    if (!queued)
-        return std::nullopt;
-    std::unique_lock lock(result->mutex);
-    if (!result->done.wait_for(lock, timeout, [&] { return result->finished; }))
-        return std::nullopt;
-    return std::move(result->value);
+    return callOnThread([this](std::function<void()> job) { return enqueue(std::move(job)); }, calls_,
+                        std::move(work), {timeout, CallCaptures::owned});
 }
 
 } // namespace karvo::linux_desktop

@@ -4,6 +4,8 @@
 #include "ClipboardHandover.h"
 #include "XSelectionReader.h"
 
+#include "CrossThreadCall.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -42,18 +44,28 @@ bool onGuiThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-// Runs f on the GUI thread and waits; directly when already there (shutdown restores
-// the clipboard from the GUI thread). False when there is no GUI application.
+// Never closed: the application's end is told by the calls it drops.
+const std::shared_ptr<CallGate>& guiCalls() {
+    static const auto gate = std::make_shared<CallGate>();
+    return gate;
+}
+
+// Runs f on the GUI thread and waits, without a deadline; directly when already there
+// (shutdown restores the clipboard from the GUI thread). False when there is no GUI
+// application, or it went before running f (Qt then drops the queued call, which wakes us).
 template <typename F>
 bool onGuiThreadWait(F f) {
     auto* app = guiApplication();
     if (!app)
         return false;
-    if (QThread::currentThread() == app->thread())
+    if (QThread::currentThread() == app->thread()) {
         f();
-    else
-        QMetaObject::invokeMethod(app, std::move(f), Qt::BlockingQueuedConnection);
-    return true;
+        return true;
+    }
+    const auto post = [app](std::function<void()> job) {
+        return QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
+    };
+    return callOnThread(post, guiCalls(), [&f] { f(); }, {std::nullopt, CallCaptures::borrowed}).has_value();
 }
 
 // While waiting on the GUI thread for reads, which this very thread's event loop serves;

@@ -92,7 +92,7 @@ bool ChromiumPage::open(const QString& url, const std::string& titlePart, int mi
 
 bool ChromiumPage::find(const std::string& titlePart, int minInputs) {
     titlePart_ = titlePart;
-    return E2eSession::waitUntil(
+    return QTest::qWaitFor(
         [&] {
             auto count = E2eSession::onAtspi<int>(
                 *loop_,
@@ -103,7 +103,7 @@ bool ChromiumPage::find(const std::string& titlePart, int minInputs) {
                 readTimeout);
             return count && *count >= minInputs;
         },
-        std::chrono::seconds(20));
+        20000);
 }
 
 bool ChromiumPage::focus(const std::string& id) {
@@ -125,7 +125,7 @@ bool ChromiumPage::focus(const std::string& id) {
         readTimeout);
     if (!grabbed.value_or(false))
         return false;
-    return E2eSession::waitUntil([&] { return focusedId() == id; }, std::chrono::seconds(5));
+    return QTest::qWaitFor([&] { return focusedId() == id; }, 5000);
 }
 
 std::map<std::string, std::string> ChromiumPage::inputValues() {

@@ -20,7 +20,7 @@ bool runTool(const QString& program, const QStringList& arguments, QString* outp
     process.start(program, arguments);
     if (!process.waitForStarted(5000))
         return false;
-    E2eSession::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
+    static_cast<void>(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000));
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(2000);

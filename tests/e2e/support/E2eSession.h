@@ -5,12 +5,12 @@
 #include <QTest>
 
 #include "AtspiLoop.h"
+#include "CrossThreadCall.h"
 
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace karvo::e2e {
@@ -49,22 +49,18 @@ public:
     static void setClipboardFormats(const std::map<QString, QByteArray>& formats);
     static std::map<QString, QByteArray> clipboardFormats();
 
-    // QTest::qWaitFor with durations: runs this thread's event loop until done() or the time
-    // is up; true when done. A done() that costs the machine (a read of another process's
-    // window) is looked at only every `interval`.
+    // For QTest::qWaitFor: done() looked at only every `interval`, for a done() that costs the
+    // machine (a read of another process's window); the last answer holds in between.
     template <typename Done>
-    static bool waitUntil(Done done, std::chrono::milliseconds timeout,
-                          std::chrono::milliseconds interval = std::chrono::milliseconds(0)) {
-        auto nextLook = std::chrono::steady_clock::now();
-        bool met = false;
-        const auto looked = [&] {
+    static auto lookingEvery(std::chrono::milliseconds interval, Done done) {
+        return [interval, done = std::move(done), nextLook = std::chrono::steady_clock::time_point(),
+                met = false]() mutable {
             if (std::chrono::steady_clock::now() >= nextLook) {
                 met = done();
                 nextLook = std::chrono::steady_clock::now() + interval;
             }
             return met;
         };
-        return QTest::qWaitFor(looked, static_cast<int>(timeout.count()));
     }
 
     // Runs work on the AT-SPI thread while this thread keeps serving its event loop: an
@@ -78,26 +74,15 @@ public:
 template <typename T>
 std::optional<T> E2eSession::onAtspi(linux_desktop::AtspiLoop& loop, std::function<T()> work,
                                      std::chrono::milliseconds timeout) {
-    struct Result {
-        std::mutex mutex;
-        std::optional<T> value;
-        bool finished = false;
-    };
-    auto result = std::make_shared<Result>();
-    loop.post([result, work = std::move(work)] {
-        T value = work();
-        std::lock_guard lock(result->mutex);
-        result->value = std::move(value);
-        result->finished = true;
+    static const auto gate = std::make_shared<CallGate>(); // never closed: the loop outlives the test
+    auto call = std::make_shared<PendingCall<T>>(gate);
+    loop.post([call, work = std::move(work)] {
+        if (call->begin())
+            call->finish(work());
     });
-    const bool finished = waitUntil(
-        [&] {
-            std::lock_guard lock(result->mutex);
-            return result->finished;
-        },
-        timeout);
-    std::lock_guard lock(result->mutex);
-    return finished ? std::move(result->value) : std::nullopt;
+    // Given up below when not in by then.
+    static_cast<void>(QTest::qWaitFor([&] { return call->settled(); }, static_cast<int>(timeout.count())));
+    return call->wait(PendingCall<T>::Clock::now(), CallCaptures::owned);
 }
 
 } // namespace karvo::e2e

@@ -66,12 +66,12 @@ protected:
         // The window shows a stop at once; the run puts the clipboard back once the step it
         // was in is over.
         if (GetParam() == "app" && outcome.clipboardAfter != std::optional<QString>(copied_))
-            E2eSession::waitUntil(
+            static_cast<void>(QTest::qWaitFor(
                 [&] {
                     outcome.clipboardAfter = E2eSession::clipboardText();
                     return outcome.clipboardAfter == std::optional<QString>(copied_);
                 },
-                std::chrono::seconds(2));
+                2000));
         EXPECT_TRUE(outcome.finished) << outcome.log.toStdString();
         EXPECT_EQ(outcome.clipboardAfter, std::optional<QString>(copied_))
             << "the copied text was not put back";

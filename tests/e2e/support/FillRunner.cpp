@@ -146,8 +146,7 @@ RunOutcome StandInRunner::run(bool clear, const MidRun& midRun) {
     // The event loop keeps running: the stand-in reads our clipboard.
     const bool ended =
         process.waitForStarted(5000) &&
-        E2eSession::waitUntil(withMidRun(midRun, [&] { return process.state() == QProcess::NotRunning; }),
-                              std::chrono::seconds(120));
+        QTest::qWaitFor(withMidRun(midRun, [&] { return process.state() == QProcess::NotRunning; }), 120000);
     if (!ended) {
         process.kill();
         process.waitForFinished(2000);
@@ -187,13 +186,13 @@ bool AppRunner::ensureStarted(QString& log) {
         return false;
     }
     const qint64 pid = process_->processId();
-    const bool ready = E2eSession::waitUntil(
+    const bool ready = QTest::qWaitFor(
         [&] {
             auto view = E2eSession::onAtspi<WindowView>(
                 *loop_, [pid] { return viewOf(pid); }, std::chrono::seconds(10));
             return view && view->buttonEnabled("เริ่มกรอก").value_or(false);
         },
-        std::chrono::seconds(30));
+        30000);
     if (!ready) {
         log += "the start button never showed over accessibility\n";
         return false;
@@ -221,8 +220,7 @@ RunOutcome AppRunner::run(bool clear, const MidRun& midRun) {
     };
     bool pressed = false;
     if (clear) {
-        pressed = pressOnLoop("ล้างช่องทั้งหมด") &&
-                  E2eSession::waitUntil([&] { return pressOnLoop("ล้าง"); }, std::chrono::seconds(5));
+        pressed = pressOnLoop("ล้างช่องทั้งหมด") && QTest::qWaitFor([&] { return pressOnLoop("ล้าง"); }, 5000);
     } else {
         pressed = pressOnLoop("เริ่มกรอก");
     }
@@ -239,10 +237,11 @@ RunOutcome AppRunner::run(bool clear, const MidRun& midRun) {
     // Looked at a few times a second only: reading the window costs the machine the run needs.
     const auto interval = std::chrono::milliseconds(300);
     const bool began =
-        E2eSession::waitUntil([&] { return startEnabled() == false; }, std::chrono::seconds(5), interval);
+        QTest::qWaitFor(E2eSession::lookingEvery(interval, [&] { return startEnabled() == false; }), 5000);
     outcome.finished =
-        began && E2eSession::waitUntil(withMidRun(midRun, [&] { return startEnabled() == true; }),
-                                       std::chrono::seconds(180), interval);
+        began && QTest::qWaitFor(E2eSession::lookingEvery(
+                                     interval, withMidRun(midRun, [&] { return startEnabled() == true; })),
+                                 180000);
     auto view = E2eSession::onAtspi<WindowView>(
         *loop_, [pid] { return viewOf(pid); }, std::chrono::seconds(10));
     if (view)

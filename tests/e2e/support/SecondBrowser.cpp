@@ -52,8 +52,9 @@ bool SecondBrowser::shows(const QString& title) {
     if (!process_.waitForStarted(5000))
         return false;
     title_ = title;
-    return E2eSession::waitUntil([&] { return this->title() == title + " - Chromium"; },
-                                 std::chrono::seconds(30), std::chrono::milliseconds(300));
+    return QTest::qWaitFor(E2eSession::lookingEvery(std::chrono::milliseconds(300),
+                                                    [&] { return this->title() == title + " - Chromium"; }),
+                           30000);
 }
 
 QString SecondBrowser::title() { return E2eSession::browserWindowTitle(pid()).value_or(QString()); }

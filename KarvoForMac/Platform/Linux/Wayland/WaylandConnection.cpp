@@ -28,24 +28,6 @@ constexpr std::uint32_t wlrDataControlMaxVersion = 2;
 
 } // namespace
 
-struct WaylandConnection::Sync {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::optional<bool> result;
-
-    void finish(bool synced) {
-        std::lock_guard lock(mutex);
-        if (!result)
-            result = synced;
-        changed.notify_all();
-    }
-    bool waitFor(std::chrono::milliseconds timeout) {
-        std::unique_lock lock(mutex);
-        changed.wait_for(lock, timeout, [&] { return result.has_value(); });
-        return result.value_or(false);
-    }
-};
-
 std::shared_ptr<WaylandConnection> WaylandConnection::connect() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (!name || !*name)
@@ -220,21 +202,13 @@ bool WaylandConnection::call(const std::function<void()>& work) {
         work();
         return working_;
     }
-    std::unique_lock lock(queueMutex_);
-    if (!looping_) {
+    const auto ran = callOnThread([this](std::function<void()> job) { return post(std::move(job)); }, calls_,
+                                  [&work] { work(); }, {std::nullopt, CallCaptures::borrowed});
+    if (!ran) {
+        std::lock_guard lock(queueMutex_);
         work();
         return false;
     }
-    auto done = std::make_shared<Sync>();
-    queue_.push_back([&work, done] {
-        work();
-        done->finish(true);
-    });
-    lock.unlock();
-    const std::uint64_t one = 1;
-    [[maybe_unused]] auto written = write(wakeFd_, &one, sizeof one);
-    std::unique_lock doneLock(done->mutex);
-    done->changed.wait(doneLock, [&] { return done->result.has_value(); });
     return working_;
 }
 
@@ -251,22 +225,22 @@ bool WaylandConnection::post(std::function<void()> work) {
 }
 
 bool WaylandConnection::callAndSync(const std::function<void()>& work, std::chrono::milliseconds timeout) {
-    auto sync = std::make_shared<Sync>();
+    auto sync = std::make_shared<Sync>(calls_);
     const bool working = call([&] {
         work();
         if (working_)
             startSync(sync);
         else
-            sync->finish(false);
+            sync->deliver(false);
     });
-    return working && sync->waitFor(timeout);
+    return working && sync->wait(Sync::Clock::now() + timeout, CallCaptures::owned).value_or(false);
 }
 
 void WaylandConnection::startSync(const std::shared_ptr<Sync>& sync) {
     static constexpr wl_callback_listener listener{.done = guarded<syncDone>};
     wl_callback* callback = wl_display_sync(display_);
     if (!callback) {
-        sync->finish(false);
+        sync->deliver(false);
         return;
     }
     syncs_.emplace(callback, sync);
@@ -276,7 +250,7 @@ void WaylandConnection::startSync(const std::shared_ptr<Sync>& sync) {
 void WaylandConnection::syncDone(void* data, wl_callback* callback, std::uint32_t) {
     auto* self = static_cast<WaylandConnection*>(data);
     if (auto found = self->syncs_.find(callback); found != self->syncs_.end()) {
-        found->second->finish(true);
+        found->second->deliver(true);
         self->syncs_.erase(found);
     }
     wl_callback_destroy(callback);
@@ -284,7 +258,7 @@ void WaylandConnection::syncDone(void* data, wl_callback* callback, std::uint32_
 
 void WaylandConnection::finishSyncs() {
     for (auto& [callback, sync] : syncs_) {
-        sync->finish(false);
+        sync->deliver(false);
         wl_callback_destroy(callback);
     }
     syncs_.clear();

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "CrossThreadCall.h"
+
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -65,7 +66,7 @@ public:
     bool onEventThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
 private:
-    struct Sync;
+    using Sync = PendingCall<bool>;
 
     explicit WaylandConnection(wl_display* display);
     bool bindGlobals();
@@ -88,6 +89,9 @@ private:
     std::deque<std::function<void()>> queue_;
     bool looping_ = false;
     bool stopping_ = false;
+    // Never closed: queued work always runs (on its caller's thread once the connection has
+    // broken), as it may release objects.
+    std::shared_ptr<CallGate> calls_ = std::make_shared<CallGate>();
 
     // Event thread only.
     struct Watch {

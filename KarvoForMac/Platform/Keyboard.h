@@ -55,7 +55,9 @@ public:
     virtual ~Keyboard() = default;
 
     // May this process read other applications and post key events? With prompt, the
-    // platform may ask the user (macOS) or switch accessibility on (Linux).
+    // platform may ask the user (macOS) or switch accessibility on (Linux). Asked here, with
+    // the keys: it is the engine's one look before a run may send any, most of its refusals
+    // name the way keys go in, and it answers in the typing rule's terms.
     // Failure: not trusted, with the refusal that says why.
     virtual TrustAnswer checkTrust(bool prompt) = 0;
 

@@ -36,4 +36,17 @@ unsigned int chooseKeycode(unsigned int keymapKeycode, unsigned int fallbackKeyc
     return keymapKeycode != 0 ? keymapKeycode : fallbackKeycode;
 }
 
+std::optional<std::vector<unsigned long>> withLetterAsSecondGroup(std::vector<unsigned long> columns,
+                                                                  unsigned long letter) {
+    if (columns.size() < 4)
+        columns.resize(4, NoSymbol);
+    const bool secondGroupFree = (columns[2] == NoSymbol && columns[3] == NoSymbol) ||
+                                 (columns[2] == columns[0] && columns[3] == columns[1]);
+    if (!secondGroupFree)
+        return std::nullopt;
+    columns[2] = letter;
+    columns[3] = letter >= XK_a && letter <= XK_z ? letter - (XK_a - XK_A) : letter;
+    return columns;
+}
+
 } // namespace karvo::linux_desktop

@@ -3,6 +3,9 @@
 #include "EvdevKeys.h"
 #include "Platform.h"
 
+#include <optional>
+#include <vector>
+
 namespace karvo::linux_desktop {
 
 // One engine key press as X keys: the key's keysym, the keycode to use when the active
@@ -28,5 +31,14 @@ XKeyStroke xKeyStrokeFor(Key key);
 // The keycode to press: the keymap's own when it has one, else the usual evdev code, so
 // a layout without Latin letters (Thai only) still gets a and v.
 unsigned int chooseKeycode(unsigned int keymapKeycode, unsigned int fallbackKeycode);
+
+// A Thai-only layout has no "v". Chromium reads Control+V from the key's place (the usual
+// evdev code), Firefox only from a "v" in one of the key's groups: so the usual key is given
+// the letter as a second group, as a Latin layout behind Thai would. `columns` is the key's
+// core mapping (XGetKeyboardMapping: group 1's two levels, group 2's, then higher levels);
+// a key with one group repeats group 1 in group 2. Gives the columns with the letter (and
+// its capital) as group 2, or none when the key already has a second group of its own.
+std::optional<std::vector<unsigned long>> withLetterAsSecondGroup(std::vector<unsigned long> columns,
+                                                                  unsigned long letter);
 
 } // namespace karvo::linux_desktop

@@ -7,7 +7,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -70,7 +72,10 @@ X11Desktop::X11Desktop(Display* display) : display_(display) {
     pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
 }
 
-X11Desktop::~X11Desktop() { XCloseDisplay(display_); }
+X11Desktop::~X11Desktop() {
+    restoreKeyColumns();
+    XCloseDisplay(display_);
+}
 
 std::optional<std::uint64_t> X11Desktop::activeWindowByManager() {
     const Window root = DefaultRootWindow(display_);
@@ -159,7 +164,7 @@ void X11Desktop::press(Key engineKey) {
     if (!hasXTest_)
         return;
     const XKeyStroke stroke = xKeyStrokeFor(engineKey);
-    const unsigned int key = chooseKeycode(XKeysymToKeycode(display_, stroke.keysym), stroke.fallbackKeycode);
+    const unsigned int key = keycodeFor(stroke.keysym, stroke.fallbackKeycode);
     const unsigned int control =
         chooseKeycode(XKeysymToKeycode(display_, controlKeysym), controlFallbackKeycode);
     if (stroke.control)
@@ -172,6 +177,45 @@ void X11Desktop::press(Key engineKey) {
     // (the window in front, the modifiers) sees the keys done, and the browser's reading of a
     // paste is awaited through the clipboard. The pause after the key hides the server's work.
     XFlush(display_);
+}
+
+unsigned int X11Desktop::keycodeFor(unsigned long keysym, unsigned int usualKeycode) {
+    const unsigned int own = XKeysymToKeycode(display_, keysym);
+    if (own != 0 || changedKeys_.count(usualKeycode) || keysym == XK_Tab || keysym == XK_BackSpace)
+        return chooseKeycode(own, usualKeycode);
+    int perKeycode = 0;
+    KeySym* mapping = XGetKeyboardMapping(display_, static_cast<KeyCode>(usualKeycode), 1, &perKeycode);
+    if (!mapping)
+        return usualKeycode;
+    const std::vector<unsigned long> before(mapping, mapping + std::max(perKeycode, 0));
+    XFree(mapping);
+    if (const auto changed = withLetterAsSecondGroup(before, keysym)) {
+        changedKeys_.emplace(usualKeycode, before);
+        setKeyColumns(usualKeycode, *changed);
+    }
+    return usualKeycode;
+}
+
+void X11Desktop::setKeyColumns(unsigned int keycode, const std::vector<unsigned long>& columns) {
+    std::vector<KeySym> symbols(columns.begin(), columns.end());
+    XChangeKeyboardMapping(display_, static_cast<int>(keycode), static_cast<int>(symbols.size()),
+                           symbols.data(), 1);
+    XSync(display_, False);
+    // Our own lookups see the change now, not when the server's notice is read.
+    XMappingEvent changed{};
+    changed.type = MappingNotify;
+    changed.display = display_;
+    changed.request = MappingKeyboard;
+    changed.first_keycode = static_cast<int>(keycode);
+    changed.count = 1;
+    XRefreshKeyboardMapping(&changed);
+}
+
+void X11Desktop::restoreKeyColumns() {
+    std::lock_guard lock(mutex_);
+    for (const auto& [keycode, columns] : changedKeys_)
+        setKeyColumns(keycode, columns);
+    changedKeys_.clear();
 }
 
 } // namespace karvo::linux_desktop

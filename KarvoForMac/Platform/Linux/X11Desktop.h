@@ -4,10 +4,12 @@
 #include "KeyRoute.h"
 #include "WindowWalk.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 typedef struct _XDisplay Display;
 
@@ -47,6 +49,9 @@ public:
     std::optional<std::string> windowName(std::uint64_t window);
 
     // Key down and up (Control around a shortcut), sent to the server before this returns.
+    // A shortcut letter the layout lacks is added to its usual key (see
+    // withLetterAsSecondGroup) until this object ends: undone sooner, the change could reach
+    // a browser after the press it was made for.
     void press(Key key) override;
 
 private:
@@ -54,6 +59,10 @@ private:
     // None when no window manager keeps _NET_ACTIVE_WINDOW; else the window it names (0: none).
     std::optional<std::uint64_t> activeWindowByManager();
     std::optional<std::uint64_t> focusWindow();
+    // The keycode that gives keysym now; under mutex_.
+    unsigned int keycodeFor(unsigned long keysym, unsigned int usualKeycode);
+    void setKeyColumns(unsigned int keycode, const std::vector<unsigned long>& columns);
+    void restoreKeyColumns();
 
     Display* display_;
     bool hasXTest_ = false;
@@ -62,6 +71,7 @@ private:
     unsigned long supportingCheckAtom_ = 0;
     unsigned long activeWindowAtom_ = 0;
     unsigned long pidAtom_ = 0;
+    std::map<unsigned int, std::vector<unsigned long>> changedKeys_; // keycode -> its columns before
     std::mutex mutex_;
 };
 

@@ -40,5 +40,32 @@ TEST_F(KeyCodes, ModifiersAndEscapeAreTheirKeys) {
     EXPECT_EQ(keysymAt(xKeycodeOf(evdev::escape)), XKB_KEY_Escape);
 }
 
+// A key's core columns: group 1's two levels, group 2's, then higher levels.
+TEST(KeyColumns, TheLetterJoinsAsSecondGroupOnlyWhereTheKeyHasNone) {
+    using Columns = std::vector<unsigned long>;
+    const unsigned long oang = XKB_KEY_Thai_oang, honokhuk = XKB_KEY_Thai_honokhuk;
+    const struct {
+        const char* name;
+        Columns before;
+        std::optional<Columns> after;
+    } cases[] = {
+        {"one group, repeated as the server gives it",
+         {oang, honokhuk, oang, honokhuk},
+         Columns{oang, honokhuk, XKB_KEY_v, XKB_KEY_V}},
+        {"one group, higher levels kept",
+         {oang, honokhuk, oang, honokhuk, XKB_KEY_1, 0},
+         Columns{oang, honokhuk, XKB_KEY_v, XKB_KEY_V, XKB_KEY_1, 0}},
+        {"two columns only", {oang, honokhuk}, Columns{oang, honokhuk, XKB_KEY_v, XKB_KEY_V}},
+        {"an empty second group", {oang, honokhuk, 0, 0}, Columns{oang, honokhuk, XKB_KEY_v, XKB_KEY_V}},
+        {"a second group of the layout's own",
+         {oang, honokhuk, XKB_KEY_Cyrillic_em, XKB_KEY_Cyrillic_EM},
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(withLetterAsSecondGroup(c.before, XKB_KEY_v), c.after);
+    }
+}
+
 } // namespace
 } // namespace karvo::linux_desktop

@@ -33,7 +33,9 @@ test_packages=(
   # fuzzing (libFuzzer with the sanitizers)
   clang libclang-rt-14-dev
   # desktop session for the window snapshot and the end-to-end tests
-  xvfb xauth dbus-x11 x11-utils xdotool chromium imagemagick python3
+  xvfb xauth dbus-x11 x11-utils x11-xkb-utils xdotool chromium imagemagick python3
+  # the second browser of the X11 end-to-end tests
+  firefox-esr
   # the Wayland test bed: headless sway, its seat keyboard, the other clipboard client, ACLs
   sway wtype wl-clipboard acl qt6-wayland
   # the portal test bed: headless mutter, the desktop portal with its GNOME backend, and

@@ -41,6 +41,8 @@ TEST_P(FillEndToEnd, ReadingPageFromTheSecondTickedHeading) { readingPageFromThe
 
 TEST_P(FillEndToEnd, OrdinaryFormInTabOrderKeepsTextAsCopied) { ordinaryFormInTabOrderKeepsTextAsCopied(); }
 
+TEST_P(FillEndToEnd, ThaiOnlyLayoutStillSelectsAndPastes) { thaiOnlyLayoutStillSelectsAndPastes(); }
+
 TEST_P(FillEndToEnd, FocusOutsideTheScoreCellsOfAScorePageTypesNothing) {
     prepare("table.html?kind=characteristics&rows=3&ticked=1", characteristicsTitle, 30,
             "ctl00_PageContent_CheckBox3", "1\t2\n");
@@ -97,7 +99,7 @@ class LinuxBackend : public ::testing::Test {
 protected:
     void SetUp() override {
         KARVO_SKIP_OUTSIDE_SESSION(E2eSession::available(), "needs the session of tests/e2e/run-e2e.sh");
-        page_ = std::make_unique<ChromiumPage>(platform->atspiLoop());
+        page_ = std::make_unique<AtspiPage>(platform->atspiLoop());
     }
 
     std::optional<std::string> focusedText() {
@@ -106,12 +108,12 @@ protected:
         return focused ? platform->textValue(*focused) : std::nullopt;
     }
 
-    std::unique_ptr<ChromiumPage> page_;
+    std::unique_ptr<AtspiPage> page_;
 };
 
 TEST_F(LinuxBackend, TheWindowInFrontIsTheBrowserTheUserLastBroughtForward) {
     ASSERT_TRUE(page_->open(E2eSession::siteUrl("form.html"), "แบบบันทึกข้อมูลนักเรียน", 9));
-    ASSERT_TRUE(E2eSession::focusChromiumWindow());
+    ASSERT_TRUE(E2eSession::focusTestBrowser());
     const auto browser = platform->frontWindow();
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->pid, qEnvironmentVariableIntValue("KARVO_E2E_CHROMIUM_PID"));
@@ -126,7 +128,7 @@ TEST_F(LinuxBackend, TheWindowInFrontIsTheBrowserTheUserLastBroughtForward) {
     EXPECT_EQ(other->pid, chat.pid());
     EXPECT_FALSE(platform->sameWindow(*browser, *other));
 
-    ASSERT_TRUE(E2eSession::focusChromiumWindow());
+    ASSERT_TRUE(E2eSession::focusTestBrowser());
     const auto again = platform->frontWindow();
     ASSERT_TRUE(again);
     EXPECT_TRUE(platform->sameWindow(*browser, *again));
@@ -134,7 +136,7 @@ TEST_F(LinuxBackend, TheWindowInFrontIsTheBrowserTheUserLastBroughtForward) {
 
 TEST_F(LinuxBackend, TheFocusedInputsTextReadsAsThePageHoldsIt) {
     ASSERT_TRUE(page_->open(E2eSession::siteUrl("form.html"), "แบบบันทึกข้อมูลนักเรียน", 9));
-    ASSERT_TRUE(E2eSession::focusChromiumWindow());
+    ASSERT_TRUE(E2eSession::focusTestBrowser());
     ASSERT_TRUE(page_->focus("r2c2"));
     EXPECT_EQ(focusedText(), std::optional<std::string>("เดิม"));
     ASSERT_TRUE(page_->focus("r1c1"));
@@ -156,7 +158,7 @@ TEST_F(LinuxBackend, AModifierCountsAsHeldOnlyWhileTheUserHoldsIt) {
 
 TEST_F(LinuxBackend, EscIsHeardWhileWatchedAndStillReachesThePage) {
     ASSERT_TRUE(page_->open(E2eSession::siteUrl("form.html"), "แบบบันทึกข้อมูลนักเรียน", 9));
-    ASSERT_TRUE(E2eSession::focusChromiumWindow());
+    ASSERT_TRUE(E2eSession::focusTestBrowser());
     ASSERT_TRUE(page_->focus("r1c1"));
     std::atomic<int> heard{0};
     platform->watchStopKey([&] { ++heard; });
@@ -164,7 +166,7 @@ TEST_F(LinuxBackend, EscIsHeardWhileWatchedAndStillReachesThePage) {
     ASSERT_TRUE(E2eSession::xdotool({"key", "Escape"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return heard.load() == 1; }, 3000));
     EXPECT_TRUE(QTest::qWaitFor(
-        [] { return E2eSession::chromiumWindowTitle().value_or("").contains(" (Esc) - Chromium"); }, 3000))
+        [] { return E2eSession::testBrowserTitle().value_or("").contains(" (Esc) - Chromium"); }, 3000))
         << "the page never got the Esc: it was taken";
 
     platform->unwatchStopKey();

@@ -1,7 +1,7 @@
 // The first run in a browser that no accessibility client has read yet (run first by
 // run-e2e.sh's ctest, before any other end-to-end case reads Chromium). The teacher clicks
 // the field with the mouse; the run must still find that field and fill from it.
-#include "ChromiumPage.h"
+#include "AtspiPage.h"
 #include "E2eMain.h"
 #include "E2eSession.h"
 #include "FillRunner.h"
@@ -31,7 +31,7 @@ std::optional<QPoint> announcedPoint() {
         E2eSession::lookingEvery(std::chrono::milliseconds(200),
                                  [&] {
                                      const auto match =
-                                         at.match(E2eSession::chromiumWindowTitle().value_or(QString()));
+                                         at.match(E2eSession::testBrowserTitle().value_or(QString()));
                                      if (match.hasMatch())
                                          point = QPoint(match.captured(1).toInt(), match.captured(2).toInt());
                                      return point.has_value();
@@ -46,7 +46,7 @@ TEST(FreshBrowser, FirstRunFillsFromTheFieldClickedBeforeAnyRead) {
         QString::fromStdString("table.html?kind=characteristics&rows=3&ticked=1,2&locate=" + q(2, 1)))));
     const auto point = announcedPoint();
     ASSERT_TRUE(point) << "the page never said where its field is";
-    ASSERT_TRUE(E2eSession::focusChromiumWindow());
+    ASSERT_TRUE(E2eSession::focusTestBrowser());
     ASSERT_TRUE(E2eSession::clickAt(point->x(), point->y()));
 
     const QString copied = QStringLiteral("1\t2\n3\t0\n");
@@ -57,7 +57,7 @@ TEST(FreshBrowser, FirstRunFillsFromTheFieldClickedBeforeAnyRead) {
     EXPECT_EQ(outcome.clipboardAfter, std::optional<QString>(copied));
 
     // Only now may the test read the page itself.
-    ChromiumPage page(linux_desktop::AtspiLoop::start());
+    AtspiPage page(linux_desktop::AtspiLoop::start());
     ASSERT_TRUE(page.find("คุณลักษณะอันพึงประสงค์", 30));
     const std::map<std::string, std::string> written{
         {q(2, 1), "1"}, {q(2, 2), "2"}, {q(3, 1), "3"}, {q(3, 2), "0"}};

@@ -63,9 +63,9 @@ TEST_P(WaylandFill, AnotherWindowTakingTheKeyboardMidRunStopsItAndKeepsItsDraft)
 TEST(WaylandBackend, TheWindowInFrontIsTheBrowserWindowHoldingTheKeyboard) {
     KARVO_SKIP_OUTSIDE_SESSION(onSwayWithBrowser(),
                                "needs tests/e2e/wayland-e2e.sh inside tests/wayland/sway-session.sh");
-    ChromiumPage page(platform->atspiLoop());
+    AtspiPage page(platform->atspiLoop());
     ASSERT_TRUE(page.open(E2eSession::siteUrl("form.html"), "แบบบันทึกข้อมูลนักเรียน", 9));
-    ASSERT_TRUE(E2eSession::focusChromiumWindow());
+    ASSERT_TRUE(E2eSession::focusTestBrowser());
     const auto settled = [](qint64 pid) {
         return QTest::qWaitFor(
             [&] {
@@ -88,7 +88,7 @@ TEST(WaylandBackend, TheWindowInFrontIsTheBrowserWindowHoldingTheKeyboard) {
     ASSERT_TRUE(other);
     EXPECT_FALSE(platform->sameWindow(*browser, *other));
 
-    ASSERT_TRUE(E2eSession::focusChromiumWindow());
+    ASSERT_TRUE(E2eSession::focusTestBrowser());
     ASSERT_TRUE(settled(browser->pid));
     const auto again = platform->frontWindow();
     ASSERT_TRUE(again);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The end-to-end environment on Wayland, inside the headless sway of
 # tests/wayland/sway-session.sh: the fixture site and Chromium as a native Wayland client,
-# then the given command (a test program, the benchmark's tool) with what ChromiumPage and
+# then the given command (a test program, the benchmark's tool) with what AtspiPage and
 # E2eSession need to find them:
 #   tests/wayland/sway-session.sh BUILD_DIR -- tests/e2e/wayland-e2e.sh CMD ARGS
 # Takes down exactly what it started. Outside a sway session it exits 77 (CTest: skipped),

@@ -2,8 +2,8 @@
 // the teacher would answer it, then values typed into Chromium running as a native Wayland
 // client. Runs inside tests/wayland-portal/mutter-session.sh.
 #include "AtspiLoop.h"
+#include "AtspiPage.h"
 #include "AutofillManager.h"
-#include "ChromiumPage.h"
 #include "E2eMain.h"
 #include "E2eSession.h"
 #include "FillMessages.h"
@@ -32,7 +32,7 @@ namespace karvo::linux_desktop::portal {
 namespace {
 
 using namespace std::chrono_literals;
-using e2e::ChromiumPage;
+using e2e::AtspiPage;
 using e2e::E2eSession;
 using State = RemoteDesktopPortal::State;
 
@@ -70,7 +70,7 @@ std::string input(int item, int heading) { return test::characteristicsInputId(i
 
 TEST(PortalRoute, ConsentGivenInTheDialogThenEachScoreTypedIntoItsOwnField) {
     KARVO_SKIP_OUTSIDE_SESSION(inTestBed(), "runs inside tests/wayland-portal/mutter-session.sh");
-    ChromiumPage page(AtspiLoop::start());
+    AtspiPage page(AtspiLoop::start());
     ASSERT_TRUE(
         page.open(E2eSession::siteUrl(QStringLiteral("table.html?kind=characteristics&rows=3&ticked=1,2,3")),
                   "ประเมินคุณลักษณะ", 30));
@@ -171,7 +171,7 @@ TEST(PortalRoute, RunsOfTheApplicationTypeEachValueIntoItsField) {
     engine.setStartDelaySeconds(0);
     int finished = 0;
     QObject::connect(&engine, &AutofillManager::runFinished, [&] { ++finished; });
-    ChromiumPage page(platform.atspiLoop());
+    AtspiPage page(platform.atspiLoop());
     ASSERT_TRUE(
         page.open(E2eSession::siteUrl(QStringLiteral("table.html?kind=characteristics&rows=3&ticked=1,2,5")),
                   "ประเมินคุณลักษณะ", 30));

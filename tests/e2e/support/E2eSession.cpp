@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace karvo::e2e {
 namespace {
@@ -33,11 +34,12 @@ bool runTool(const QString& program, const QStringList& arguments, QString* outp
 
 // A browser's window (run-e2e.sh's or another one a test started), for xdotool.
 QStringList browserWindow(qint64 pid) {
-    return {QStringLiteral("search"), QStringLiteral("--all"),  QStringLiteral("--pid"),
-            QString::number(pid),     QStringLiteral("--name"), QStringLiteral(" - Chromium$")};
+    return {QStringLiteral("search"), QStringLiteral("--all"),
+            QStringLiteral("--pid"),  QString::number(pid),
+            QStringLiteral("--name"), QStringLiteral(" - Chromium$| Mozilla Firefox$")};
 }
 
-qint64 chromiumPid() { return qEnvironmentVariableIntValue("KARVO_E2E_CHROMIUM_PID"); }
+qint64 browserInUse = 0;
 
 // The title of the first window of process pid in sway's tree (workspaces, their tiled and
 // floating windows).
@@ -68,9 +70,15 @@ bool E2eSession::openInChromium(const QString& url) {
                                                QStringLiteral("open"), url});
 }
 
-bool E2eSession::focusChromiumWindow() { return focusBrowserWindow(chromiumPid()); }
+qint64 E2eSession::testBrowserPid() {
+    return browserInUse > 0 ? browserInUse : qEnvironmentVariableIntValue("KARVO_E2E_CHROMIUM_PID");
+}
 
-std::optional<QString> E2eSession::chromiumWindowTitle() { return browserWindowTitle(chromiumPid()); }
+void E2eSession::useBrowser(qint64 pid) { browserInUse = pid; }
+
+bool E2eSession::focusTestBrowser() { return focusBrowserWindow(testBrowserPid()); }
+
+std::optional<QString> E2eSession::testBrowserTitle() { return browserWindowTitle(testBrowserPid()); }
 
 bool E2eSession::focusBrowserWindow(qint64 pid) {
     if (onSway()) {
@@ -95,6 +103,18 @@ std::optional<QString> E2eSession::browserWindowTitle(qint64 pid) {
     if (!runTool(QStringLiteral("xdotool"), browserWindow(pid) << QStringLiteral("getwindowname"), &output))
         return std::nullopt;
     return output.section('\n', 0, 0);
+}
+
+std::optional<QString> E2eSession::setKeyboardLayout(const QString& layout) {
+    QString query;
+    if (!runTool(QStringLiteral("setxkbmap"), {QStringLiteral("-query")}, &query))
+        return std::nullopt;
+    static const QRegularExpression line(QStringLiteral("^layout:\\s*(\\S+)"),
+                                         QRegularExpression::MultilineOption);
+    const auto was = line.match(query);
+    if (!was.hasMatch() || !runTool(QStringLiteral("setxkbmap"), {layout}))
+        return std::nullopt;
+    return was.captured(1);
 }
 
 bool E2eSession::xdotool(const QStringList& arguments, QString* output) {

@@ -27,15 +27,22 @@ public:
 
     // Opens url in a fresh tab of the test Chromium, closing the others.
     static bool openInChromium(const QString& url);
-    // Gives the Chromium window the keyboard focus, as a user's click would.
-    static bool focusChromiumWindow();
-    // The Chromium window's title as the display server holds it (no accessibility read).
-    static std::optional<QString> chromiumWindowTitle();
-    // The same for the Chromium window of another browser process.
+    // The browser the tests drive: run-e2e.sh's Chromium, or the one a test named with
+    // useBrowser (a Firefox it started); 0 names run-e2e.sh's again.
+    static qint64 testBrowserPid();
+    static void useBrowser(qint64 pid);
+    // Gives the test browser's window the keyboard focus, as a user's click would.
+    static bool focusTestBrowser();
+    // The test browser's window title as the display server holds it (no accessibility read).
+    static std::optional<QString> testBrowserTitle();
+    // The same for the window of another browser process (Chromium or Firefox).
     static bool focusBrowserWindow(qint64 pid);
     static std::optional<QString> browserWindowTitle(qint64 pid);
     // A left click at this screen point, as the teacher's mouse would.
     static bool clickAt(int x, int y);
+    // Switches the X keyboard to this layout alone (setxkbmap); gives the layout it had, none
+    // when either could not be done.
+    static std::optional<QString> setKeyboardLayout(const QString& layout);
     // Runs xdotool with these arguments (keys the user presses, windows they bring forward).
     static bool xdotool(const QStringList& arguments, QString* output = nullptr);
 

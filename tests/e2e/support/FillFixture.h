@@ -4,7 +4,7 @@
 // stand-in, and the application when it is built), a fixture that prepares a page as the
 // teacher does and runs a fill on it, and the program's main. Included by one test
 // program each, which defines KARVO_E2E_STANDIN (and KARVO_E2E_APP when the application is built).
-#include "ChromiumPage.h"
+#include "AtspiPage.h"
 #include "E2eMain.h"
 #include "E2eSession.h"
 #include "FillRunner.h"
@@ -45,14 +45,18 @@ protected:
         const auto missing = missingSession();
         KARVO_SKIP_OUTSIDE_SESSION(!missing, *missing);
         runner_ = runners.at(GetParam()).get();
-        page_ = std::make_unique<ChromiumPage>(platform->atspiLoop());
+        page_ = std::make_unique<AtspiPage>(platform->atspiLoop());
     }
+
+    // Shows url in the test browser; run-e2e.sh's Chromium unless a fixture starts its own.
+    virtual bool openPage(const QString& url) { return E2eSession::openInChromium(url); }
 
     // Opens a page, clicks into the start field and copies the data, as the teacher does.
     void prepare(const QString& page, const std::string& title, int inputs, const std::string& startId,
                  const QString& data) {
-        ASSERT_TRUE(page_->open(E2eSession::siteUrl(page), title, inputs)) << page.toStdString();
-        ASSERT_TRUE(E2eSession::focusChromiumWindow());
+        ASSERT_TRUE(openPage(E2eSession::siteUrl(page))) << page.toStdString();
+        ASSERT_TRUE(page_->find(title, inputs)) << page.toStdString();
+        ASSERT_TRUE(E2eSession::focusTestBrowser());
         ASSERT_TRUE(page_->focus(startId)) << startId;
         if (copyWhenPrepared_)
             E2eSession::setClipboardText(data);
@@ -79,7 +83,7 @@ protected:
     }
 
     FillRunner* runner_ = nullptr;
-    std::unique_ptr<ChromiumPage> page_;
+    std::unique_ptr<AtspiPage> page_;
     QString copied_;
 
 private:

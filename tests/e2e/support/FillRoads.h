@@ -55,6 +55,20 @@ protected:
             before, page_->inputValues(),
             {{"r1c1", "สมชาย  ใจดี"}, {"r1c2", "ก"}, {"r1c3", "12 5"}, {"r2c1", "ข"}, {"r2c3", "ค่า เฉลี่ย"}});
     }
+
+    // A Thai-only keyboard layout (X11) has no a or v: select-all still replaces what a field
+    // held, and the paste still arrives.
+    void thaiOnlyLayoutStillSelectsAndPastes() {
+        prepare("form.html", "แบบบันทึกข้อมูลนักเรียน", 9, "r2c1", "45\tสมหญิง\n");
+        const auto before = page_->inputValues();
+        ASSERT_EQ(before.at("r2c2"), "เดิม");
+        const auto previous = E2eSession::setKeyboardLayout(QStringLiteral("th"));
+        ASSERT_TRUE(previous) << "setxkbmap could not switch the layout";
+        auto outcome = run();
+        E2eSession::setKeyboardLayout(*previous);
+        EXPECT_TRUE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
+        expectChanges(before, page_->inputValues(), {{"r2c1", "45"}, {"r2c2", "สมหญิง"}});
+    }
 };
 
 } // namespace karvo::e2e

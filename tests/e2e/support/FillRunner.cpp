@@ -208,7 +208,7 @@ RunOutcome AppRunner::run(bool clear, const MidRun& midRun) {
         return outcome;
     // A window that just opened took the keyboard focus; the teacher's click goes back to the browser.
     if (!wasRunning)
-        E2eSession::focusChromiumWindow();
+        E2eSession::focusTestBrowser();
     const qint64 pid = process_->processId();
     // The window takes the copied text from its clipboard monitor, which polls every 0.5 s.
     QTest::qWait(1200);

@@ -19,9 +19,9 @@
 // --probe N measures instead of filling: the median of N focus checks
 // (focused element and its DOM id), of N ticked-heading reads on the page in front, and of
 // N run-guard checks (the window in front, compared with the one the run started in).
+#include "AtspiPage.h"
 #include "AutofillManager.h"
 #include "BrowserPage.h"
-#include "ChromiumPage.h"
 #include "Delay.h"
 #include "E2eSession.h"
 #include "KeyPresser.h"
@@ -172,7 +172,7 @@ void probe(QGuiApplication& app, Platform& platform, int count) {
 
 // Score inputs of the characteristics table whose text is not the copied value, the rows
 // counted from the start field's row (its id names the row item).
-int misplacedScores(e2e::ChromiumPage& page, const std::string& startId, const QString& text) {
+int misplacedScores(e2e::AtspiPage& page, const std::string& startId, const QString& text) {
     const auto start = ScoreTable::find(FieldID{startId});
     if (!start)
         return -1;
@@ -212,13 +212,13 @@ int main(int argc, char** argv) {
     linux_desktop::LinuxPlatform native;
     CountedKeysAndPauses counted(native);
 
-    e2e::ChromiumPage page(native.atspiLoop());
+    e2e::AtspiPage page(native.atspiLoop());
     if (parser.isSet("open")) {
         if (!page.open(parser.value("open"), parser.value("title").toStdString(), 1)) {
             std::fprintf(stderr, "the page did not show\n");
             return 3;
         }
-        if (!e2e::E2eSession::focusChromiumWindow() || !page.focus(parser.value("focus").toStdString())) {
+        if (!e2e::E2eSession::focusTestBrowser() || !page.focus(parser.value("focus").toStdString())) {
             std::fprintf(stderr, "could not click into the start field\n");
             return 3;
         }

@@ -1,4 +1,4 @@
-#include "ChromiumPage.h"
+#include "AtspiPage.h"
 
 #include "AtspiLoop.h"
 #include "AtspiReads.h"
@@ -52,9 +52,9 @@ std::vector<Accessible> matches(AtspiAccessible* root, std::vector<AtspiRole> ro
     return found;
 }
 
-// run-e2e.sh's browser: by its process when known (a test may start a second one).
-Accessible chromium() {
-    if (const qint64 pid = qEnvironmentVariableIntValue("KARVO_E2E_CHROMIUM_PID"); pid > 0) {
+// The test browser: by its process when known (a test may start another one).
+Accessible browser() {
+    if (const qint64 pid = E2eSession::testBrowserPid(); pid > 0) {
         auto apps = applicationsOfProcess(pid);
         return apps.empty() ? Accessible() : std::move(apps.front());
     }
@@ -69,7 +69,7 @@ Accessible chromium() {
 
 // The showing document whose title holds titlePart.
 Accessible document(const std::string& titlePart) {
-    Accessible app = chromium();
+    Accessible app = browser();
     if (!app)
         return {};
     for (Accessible& window : childrenOf(app.get()).value_or(std::vector<Accessible>{}))
@@ -86,11 +86,11 @@ Accessible document(const std::string& titlePart) {
 
 } // namespace
 
-bool ChromiumPage::open(const QString& url, const std::string& titlePart, int minInputs) {
+bool AtspiPage::open(const QString& url, const std::string& titlePart, int minInputs) {
     return E2eSession::openInChromium(url) && find(titlePart, minInputs);
 }
 
-bool ChromiumPage::find(const std::string& titlePart, int minInputs) {
+bool AtspiPage::find(const std::string& titlePart, int minInputs) {
     titlePart_ = titlePart;
     return QTest::qWaitFor(
         [&] {
@@ -106,7 +106,7 @@ bool ChromiumPage::find(const std::string& titlePart, int minInputs) {
         20000);
 }
 
-bool ChromiumPage::focus(const std::string& id) {
+bool AtspiPage::focus(const std::string& id) {
     const std::string titlePart = titlePart_;
     auto grabbed = E2eSession::onAtspi<bool>(
         *loop_,
@@ -128,7 +128,7 @@ bool ChromiumPage::focus(const std::string& id) {
     return QTest::qWaitFor([&] { return focusedId() == id; }, 5000);
 }
 
-std::map<std::string, std::string> ChromiumPage::inputValues() {
+std::map<std::string, std::string> AtspiPage::inputValues() {
     const std::string titlePart = titlePart_;
     auto values = E2eSession::onAtspi<std::map<std::string, std::string>>(
         *loop_,
@@ -145,7 +145,7 @@ std::map<std::string, std::string> ChromiumPage::inputValues() {
     return values.value_or(std::map<std::string, std::string>{});
 }
 
-std::string ChromiumPage::focusedId() {
+std::string AtspiPage::focusedId() {
     const std::string titlePart = titlePart_;
     auto id = E2eSession::onAtspi<std::string>(
         *loop_,

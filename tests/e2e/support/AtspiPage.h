@@ -15,13 +15,13 @@ class AtspiLoop;
 
 namespace karvo::e2e {
 
-// Chromium's current page as AT-SPI shows it: the tests' eyes and finger on the page. All
-// reads run on the backend's AT-SPI thread (libatspi allows only one).
-class ChromiumPage {
+// The test browser's current page (see E2eSession::testBrowserPid) as AT-SPI shows it: the tests' eyes and
+// finger on the page. All reads run on the backend's AT-SPI thread (libatspi allows only one).
+class AtspiPage {
 public:
-    explicit ChromiumPage(std::shared_ptr<linux_desktop::AtspiLoop> loop) : loop_(std::move(loop)) {}
+    explicit AtspiPage(std::shared_ptr<linux_desktop::AtspiLoop> loop) : loop_(std::move(loop)) {}
 
-    // Opens url (see E2eSession) and waits until a document whose title holds titlePart
+    // Opens url in the test Chromium (see E2eSession) and waits until a document whose title holds titlePart
     // shows at least minInputs text inputs.
     bool open(const QString& url, const std::string& titlePart, int minInputs);
     // The same wait for a page already showing.

@@ -1,0 +1,52 @@
+// The fill roads in Firefox ESR on X11 (see run-e2e.sh): each case starts a Firefox of its
+// own on a fresh profile, which is the browser in front for that case.
+#include "FillRoads.h"
+#include "FirefoxBrowser.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace karvo::e2e {
+namespace {
+
+class FirefoxFill : public FillRoads {
+protected:
+    FirefoxFill() : FillRoads(true) {}
+
+    std::optional<std::string> missingSession() const override {
+        if (!E2eSession::available())
+            return "needs the session of tests/e2e/run-e2e.sh";
+        if (!FirefoxBrowser::installed())
+            return "needs firefox-esr";
+        return std::nullopt;
+    }
+
+    bool openPage(const QString& url) override {
+        firefox_.reset(); // one page, one browser
+        firefox_ = std::make_unique<FirefoxBrowser>(url);
+        return firefox_->started();
+    }
+
+    void TearDown() override { firefox_.reset(); }
+
+    std::unique_ptr<FirefoxBrowser> firefox_;
+};
+
+TEST_P(FirefoxFill, TickedHeadingsOfTwoRowsThenClearTheSameCells) {
+    tickedHeadingsOfTwoRowsThenClearTheSameCells();
+}
+
+TEST_P(FirefoxFill, ReadingPageFromTheSecondTickedHeading) { readingPageFromTheSecondTickedHeading(); }
+
+TEST_P(FirefoxFill, OrdinaryFormInTabOrderKeepsTextAsCopied) { ordinaryFormInTabOrderKeepsTextAsCopied(); }
+
+TEST_P(FirefoxFill, ThaiOnlyLayoutStillSelectsAndPastes) { thaiOnlyLayoutStillSelectsAndPastes(); }
+
+INSTANTIATE_TEST_SUITE_P(Runners, FirefoxFill, ::testing::ValuesIn(runnerNames()),
+                         [](const auto& info) { return info.param; });
+
+} // namespace
+} // namespace karvo::e2e
+
+int main(int argc, char** argv) { return karvo::e2e::runFillTests(argc, argv); }

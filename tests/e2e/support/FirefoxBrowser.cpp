@@ -59,12 +59,10 @@ FirefoxBrowser::~FirefoxBrowser() {
 bool FirefoxBrowser::started() {
     if (process_.state() != QProcess::Running)
         return false;
-    return E2eSession::waitUntil(
-        [] {
-            return E2eSession::testBrowserTitle().value_or(QString()).endsWith(
-                QLatin1String("Mozilla Firefox"));
-        },
-        std::chrono::seconds(40), std::chrono::milliseconds(300));
+    const auto windowUp = [] {
+        return E2eSession::testBrowserTitle().value_or(QString()).endsWith(QLatin1String("Mozilla Firefox"));
+    };
+    return QTest::qWaitFor(E2eSession::lookingEvery(std::chrono::milliseconds(300), windowUp), 40000);
 }
 
 } // namespace karvo::e2e

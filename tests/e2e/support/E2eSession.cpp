@@ -117,6 +117,16 @@ std::optional<QString> E2eSession::setKeyboardLayout(const QString& layout) {
     return was.captured(1);
 }
 
+void E2eSession::endProgram(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+}
+
 bool E2eSession::xdotool(const QStringList& arguments, QString* output) {
     return runTool(QStringLiteral("xdotool"), arguments, output);
 }

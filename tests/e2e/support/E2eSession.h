@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QTest>
 
@@ -43,6 +44,8 @@ public:
     // Switches the X keyboard to this layout alone (setxkbmap); gives the layout it had, none
     // when either could not be done.
     static std::optional<QString> setKeyboardLayout(const QString& layout);
+    // Ends a program a test started: asked first, then killed if it has not ended in 5 s.
+    static void endProgram(QProcess& process);
     // Runs xdotool with these arguments (keys the user presses, windows they bring forward).
     static bool xdotool(const QStringList& arguments, QString* output = nullptr);
 

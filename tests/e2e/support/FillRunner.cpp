@@ -167,12 +167,8 @@ AppRunner::AppRunner(QString program, std::shared_ptr<AtspiLoop> loop)
     : program_(std::move(program)), loop_(std::move(loop)) {}
 
 AppRunner::~AppRunner() {
-    if (process_ && process_->state() != QProcess::NotRunning) {
-        process_->terminate();
-        if (!process_->waitForFinished(5000))
-            process_->kill();
-        process_->waitForFinished(2000);
-    }
+    if (process_)
+        E2eSession::endProgram(*process_);
 }
 
 bool AppRunner::ensureStarted(QString& log) {

@@ -47,13 +47,7 @@ FirefoxBrowser::FirefoxBrowser(const QString& url)
 
 FirefoxBrowser::~FirefoxBrowser() {
     E2eSession::useBrowser(0);
-    if (process_.state() == QProcess::NotRunning)
-        return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(2000);
-    }
+    E2eSession::endProgram(process_);
 }
 
 bool FirefoxBrowser::started() {

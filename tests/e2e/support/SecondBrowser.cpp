@@ -38,15 +38,7 @@ SecondBrowser::SecondBrowser(const QString& url) {
     process_.start(QStringLiteral("chromium"), arguments << url);
 }
 
-SecondBrowser::~SecondBrowser() {
-    if (process_.state() == QProcess::NotRunning)
-        return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(2000);
-    }
-}
+SecondBrowser::~SecondBrowser() { E2eSession::endProgram(process_); }
 
 bool SecondBrowser::shows(const QString& title) {
     if (!process_.waitForStarted(5000))

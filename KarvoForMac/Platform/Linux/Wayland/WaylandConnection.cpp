@@ -5,6 +5,7 @@
 #include "ext-data-control-v1-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
+#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
 
@@ -89,7 +90,14 @@ void WaylandConnection::registryGlobal(void* data, wl_registry* registry, std::u
     } else if (is(ext_data_control_manager_v1_interface) && !globals.extDataControlManager) {
         globals.extDataControlManager = static_cast<ext_data_control_manager_v1*>(
             wl_registry_bind(registry, name, &ext_data_control_manager_v1_interface, 1));
+    } else if (is(zwlr_foreign_toplevel_manager_v1_interface) && globals.toplevelManagerName == 0) {
+        globals.toplevelManagerName = name;
+        globals.toplevelManagerVersion = version;
     }
+}
+
+void* WaylandConnection::bind(std::uint32_t name, const wl_interface& interface, std::uint32_t version) {
+    return wl_registry_bind(registry_, name, &interface, version);
 }
 
 bool WaylandConnection::bindGlobals() {

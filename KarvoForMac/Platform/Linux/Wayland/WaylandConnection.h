@@ -14,6 +14,7 @@
 
 struct wl_callback;
 struct wl_display;
+struct wl_interface;
 struct wl_registry;
 struct wl_seat;
 struct zwp_virtual_keyboard_manager_v1;
@@ -42,6 +43,10 @@ public:
         zwlr_data_control_manager_v1* wlrDataControlManager = nullptr;
         std::uint32_t wlrDataControlVersion = 0;
         ext_data_control_manager_v1* extDataControlManager = nullptr;
+        // Listed, not bound: the window list starts sending as soon as it is bound, so its
+        // user binds it (bind) once it listens.
+        std::uint32_t toplevelManagerName = 0;
+        std::uint32_t toplevelManagerVersion = 0;
     };
     const Globals& globals() const { return globals_; }
 
@@ -61,6 +66,8 @@ public:
     void watch(int fd, short events, std::function<bool(short revents)> onReady);
     // Event thread only: the display, for creating objects.
     wl_display* display() const { return display_; }
+    // Event thread only: binds a global listed in globals(), at most `version`.
+    void* bind(std::uint32_t name, const wl_interface& interface, std::uint32_t version);
 
     bool working() const { return working_; }
     bool onEventThread() const { return std::this_thread::get_id() == thread_.get_id(); }

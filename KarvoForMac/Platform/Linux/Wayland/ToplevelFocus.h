@@ -8,15 +8,12 @@
 #include <optional>
 
 struct wl_array;
-struct wl_registry;
 struct zwlr_foreign_toplevel_handle_v1;
 struct zwlr_foreign_toplevel_manager_v1;
 
-namespace karvo::linux_desktop {
+namespace karvo::linux_desktop::wayland {
 
-namespace wayland {
 class WaylandConnection;
-}
 
 // The window holding the keyboard as the compositor itself tells it: wlroots' list of every
 // client's windows, each with its state ("activated" for the one with the keyboard).
@@ -28,7 +25,7 @@ class WaylandConnection;
 class ToplevelFocus {
 public:
     // None when the compositor offers no such list.
-    static std::unique_ptr<ToplevelFocus> create(std::shared_ptr<wayland::WaylandConnection> connection);
+    static std::unique_ptr<ToplevelFocus> create(std::shared_ptr<WaylandConnection> connection);
     ~ToplevelFocus();
 
     ToplevelFocus(const ToplevelFocus&) = delete;
@@ -39,16 +36,13 @@ public:
     std::optional<std::uint64_t> activeWindow(std::chrono::milliseconds timeout = std::chrono::seconds(1));
 
 private:
-    explicit ToplevelFocus(std::shared_ptr<wayland::WaylandConnection> connection);
+    explicit ToplevelFocus(std::shared_ptr<WaylandConnection> connection);
 
     struct Toplevel {
         std::uint64_t number = 0;
         bool activated = false; // as of the last state event, applied at done
     };
 
-    static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                       std::uint32_t version);
-    static void globalRemove(void*, wl_registry*, std::uint32_t) {}
     static void toplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
                          zwlr_foreign_toplevel_handle_v1* handle);
     static void finished(void*, zwlr_foreign_toplevel_manager_v1*) {}
@@ -56,11 +50,8 @@ private:
     static void done(void* data, zwlr_foreign_toplevel_handle_v1* handle);
     static void closed(void* data, zwlr_foreign_toplevel_handle_v1* handle);
 
-    std::shared_ptr<wayland::WaylandConnection> connection_;
+    std::shared_ptr<WaylandConnection> connection_;
     // Event thread only.
-    wl_registry* registry_ = nullptr;
-    std::uint32_t managerName_ = 0;
-    std::uint32_t managerVersion_ = 0;
     zwlr_foreign_toplevel_manager_v1* manager_ = nullptr;
     std::map<zwlr_foreign_toplevel_handle_v1*, Toplevel> toplevels_;
     std::uint64_t nextNumber_ = 1;
@@ -69,4 +60,4 @@ private:
     std::uint64_t active_ = 0; // under mutex_
 };
 
-} // namespace karvo::linux_desktop
+} // namespace karvo::linux_desktop::wayland

@@ -1,16 +1,15 @@
 #include "ToplevelFocus.h"
 
 #include "CallbackGuard.h"
-#include "Wayland/WaylandConnection.h"
+#include "WaylandConnection.h"
 
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <cstring>
 
-namespace karvo::linux_desktop {
+namespace karvo::linux_desktop::wayland {
 namespace {
 
 constexpr auto setUpTimeout = std::chrono::seconds(2);
@@ -18,36 +17,26 @@ constexpr std::uint32_t highestVersion = 3;
 
 } // namespace
 
-ToplevelFocus::ToplevelFocus(std::shared_ptr<wayland::WaylandConnection> connection)
+ToplevelFocus::ToplevelFocus(std::shared_ptr<WaylandConnection> connection)
     : connection_(std::move(connection)) {}
 
-std::unique_ptr<ToplevelFocus> ToplevelFocus::create(std::shared_ptr<wayland::WaylandConnection> connection) {
+std::unique_ptr<ToplevelFocus> ToplevelFocus::create(std::shared_ptr<WaylandConnection> connection) {
     if (!connection)
         return nullptr;
     std::unique_ptr<ToplevelFocus> focus(new ToplevelFocus(connection));
     ToplevelFocus* self = focus.get();
-    // Our own registry on the shared connection: the list is this unit's business alone.
-    static constexpr wl_registry_listener registryListener{.global = guarded<global>,
-                                                           .global_remove = globalRemove};
-    if (!connection->callAndSync(
-            [self] {
-                self->registry_ = wl_display_get_registry(self->connection_->display());
-                if (self->registry_)
-                    wl_registry_add_listener(self->registry_, &registryListener, self);
-            },
-            setUpTimeout))
+    const WaylandConnection::Globals& globals = connection->globals();
+    if (globals.toplevelManagerName == 0)
         return nullptr;
     static constexpr zwlr_foreign_toplevel_manager_v1_listener managerListener{.toplevel = guarded<toplevel>,
                                                                                .finished = finished};
     bool bound = false;
     // The windows open now and their state arrive before the round trip ends.
     const bool answered = connection->callAndSync(
-        [self, &bound] {
-            if (!self->registry_ || self->managerName_ == 0)
-                return;
-            self->manager_ = static_cast<zwlr_foreign_toplevel_manager_v1*>(wl_registry_bind(
-                self->registry_, self->managerName_, &zwlr_foreign_toplevel_manager_v1_interface,
-                std::min(self->managerVersion_, highestVersion)));
+        [self, &globals, &bound] {
+            self->manager_ = static_cast<zwlr_foreign_toplevel_manager_v1*>(self->connection_->bind(
+                globals.toplevelManagerName, zwlr_foreign_toplevel_manager_v1_interface,
+                std::min(globals.toplevelManagerVersion, highestVersion)));
             if (self->manager_) {
                 zwlr_foreign_toplevel_manager_v1_add_listener(self->manager_, &managerListener, self);
                 bound = true;
@@ -68,19 +57,7 @@ ToplevelFocus::~ToplevelFocus() {
             zwlr_foreign_toplevel_manager_v1_stop(manager_);
             zwlr_foreign_toplevel_manager_v1_destroy(manager_);
         }
-        if (registry_)
-            wl_registry_destroy(registry_);
     });
-}
-
-void ToplevelFocus::global(void* data, wl_registry*, std::uint32_t name, const char* interface,
-                           std::uint32_t version) {
-    auto* self = static_cast<ToplevelFocus*>(data);
-    if (std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0 &&
-        self->managerName_ == 0) {
-        self->managerName_ = name;
-        self->managerVersion_ = version;
-    }
 }
 
 void ToplevelFocus::toplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
@@ -146,4 +123,4 @@ std::optional<std::uint64_t> ToplevelFocus::activeWindow(std::chrono::millisecon
     return active_;
 }
 
-} // namespace karvo::linux_desktop
+} // namespace karvo::linux_desktop::wayland

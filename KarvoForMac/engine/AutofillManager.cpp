@@ -56,13 +56,13 @@ void AutofillManager::joinWorkers() {
     }
 }
 
-void AutofillManager::startAutofill(const QString& from, PageMode mode, bool clear) {
+void AutofillManager::startAutofill(const QString& from, PageMode mode, bool clear, Pacing pacing) {
     if (isRunning_)
         return;
-    startAutofill(parseRows(from.toStdString()), mode, clear);
+    startAutofill(parseRows(from.toStdString()), mode, clear, pacing);
 }
 
-void AutofillManager::startAutofill(Rows rows, PageMode mode, bool clear) {
+void AutofillManager::startAutofill(Rows rows, PageMode mode, bool clear, Pacing pacing) {
     if (isRunning_)
         return;
     const TrustAnswer trust = desktop_.keyboard.checkTrust(true);
@@ -84,7 +84,7 @@ void AutofillManager::startAutofill(Rows rows, PageMode mode, bool clear) {
     startCountdown();
     launch(
         new FillRun(RunTicket(desktop_, gate_, userClipboard_, handOff_, this, run, wakeWorkers_.get_token()),
-                    std::move(rows), mode, clear, microsecondsFromSeconds(startDelaySeconds_)));
+                    std::move(rows), mode, clear, pacing, microsecondsFromSeconds(startDelaySeconds_)));
 }
 
 void AutofillManager::launch(FillRun* worker) {

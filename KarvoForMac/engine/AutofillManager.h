@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pacing.h"
 #include "PageMode.h"
 #include "Platform.h"
 #include "StatusKind.h"
@@ -58,10 +59,12 @@ public:
     // platform keeps it while this is not 0.
     static int workersAlive();
 
-    Q_INVOKABLE void startAutofill(const QString& from, karvo::PageMode mode, bool clear);
+    Q_INVOKABLE void startAutofill(const QString& from, karvo::PageMode mode, bool clear,
+                                   karvo::Pacing pacing = karvo::Pacing::fixedPauses);
     // The same, with the rows already parsed from the copied text (the window's preview
     // parsed them), so a large clipboard is not parsed twice on the main thread.
-    void startAutofill(Rows rows, karvo::PageMode mode, bool clear);
+    void startAutofill(Rows rows, karvo::PageMode mode, bool clear,
+                       karvo::Pacing pacing = karvo::Pacing::fixedPauses);
     Q_INVOKABLE void stop();
     // Quit/close during a run: stop it and put the user's clipboard back now, without
     // waiting out a long start delay. Safe to call when idle. Main thread.

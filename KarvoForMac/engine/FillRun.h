@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrowserPage.h"
+#include "Pacing.h"
 #include "PageMode.h"
 #include "RunTicket.h"
 
@@ -31,8 +32,9 @@ class FillRun : public QObject {
     Q_OBJECT
 
 public:
-    FillRun(RunTicket ticket, Rows rows, PageMode mode, bool clear, std::uint32_t startDelayMicroseconds)
-        : ticket_(std::move(ticket)), rows_(std::move(rows)), mode_(mode), clear_(clear),
+    FillRun(RunTicket ticket, Rows rows, PageMode mode, bool clear, Pacing pacing,
+            std::uint32_t startDelayMicroseconds)
+        : ticket_(std::move(ticket)), rows_(std::move(rows)), mode_(mode), clear_(clear), pacing_(pacing),
           startDelay_(startDelayMicroseconds) {}
 
     void work();
@@ -50,6 +52,7 @@ private:
     Rows rows_;
     PageMode mode_;
     bool clear_;
+    Pacing pacing_;
     std::uint32_t startDelay_;
 };
 

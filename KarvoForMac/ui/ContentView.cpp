@@ -6,6 +6,7 @@
 #include "DataPreview.h"
 #include "GridSlider.h"
 #include "Icons.h"
+#include "PacingPreference.h"
 #include "PageModePreference.h"
 #include "PreviewTable.h"
 #include "PreviewTableLoader.h"
@@ -214,6 +215,28 @@ QWidget* ContentView::timingSection() {
         slider->setPalette(tinted);
         rows->addWidget(slider);
     };
+    // The pacing sits with the delays it replaces between keys; the field delay still paces a
+    // run that follows the clock.
+    auto* pacingLine = new QHBoxLayout;
+    pacingLine->addWidget(new QLabel(QStringLiteral("จังหวะการกรอก:")));
+    pacingLine->addStretch();
+    pacingPicker_ = new QComboBox;
+    pacingPicker_->setAccessibleName(QStringLiteral("จังหวะการกรอก"));
+    for (Pacing pacing : allPacings)
+        pacingPicker_->addItem(pacingLabel(pacing), rawValue(pacing));
+    pacingPicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    pacingLine->addWidget(pacingPicker_);
+    rows->addLayout(pacingLine);
+    pacingHelp_ = styledLabel(QStringLiteral("กรอกช่องถัดไปทันทีที่หน้าเว็บรับค่าแล้ว รอแต่ละขั้นไม่เกิน 2 วินาที"),
+                              TextStyle::caption, secondary(this));
+    pacingHelp_->setWordWrap(true);
+    rows->addWidget(pacingHelp_);
+    const Pacing stored = pacing();
+    pacingPicker_->setCurrentIndex(
+        int(std::find(allPacings.begin(), allPacings.end(), stored) - allPacings.begin()));
+    pacingHelp_->setVisible(stored == Pacing::pageConfirmed);
+    connect(pacingPicker_, &QComboBox::currentIndexChanged, this, &ContentView::onPacingPicked);
+
     addDelay(QStringLiteral("หน่วงก่อนเริ่ม:"), startValue_, startSlider_, 1.0, 15.0, 0.5, colours.blue);
     addDelay(QStringLiteral("หน่วงระหว่างช่อง:"), fieldValue_, fieldSlider_, 0.05, 1.0, 0.05, colours.green);
     layout->addWidget(box);
@@ -335,6 +358,8 @@ void ContentView::showTable(std::shared_ptr<const PreviewTable> table) {
 
 void ContentView::onRunningChanged(bool running) {
     pageSection_->setEnabled(!running);
+    // A run keeps the pacing it started with.
+    pacingPicker_->setEnabled(!running);
     runControls_->setRunning(running);
     status_->setProgress(running, autofill_->cellsDone(), autofill_->cellsTotal());
 }
@@ -348,6 +373,20 @@ void ContentView::onPageModePicked(int index) {
     pageHelp_->setVisible(mode != PageMode::sequential);
 }
 
+void ContentView::onPacingPicked(int index) {
+    if (index < 0 || index >= int(allPacings.size()))
+        return;
+    const Pacing picked = allPacings[std::size_t(index)];
+    QSettings settings;
+    writePacing(settings, picked);
+    pacingHelp_->setVisible(picked == Pacing::pageConfirmed);
+}
+
+Pacing ContentView::pacing() const {
+    const QSettings settings;
+    return readPacing(settings);
+}
+
 PageMode ContentView::pageMode() const {
     const QSettings settings;
     return readPageMode(settings);
@@ -356,9 +395,9 @@ PageMode ContentView::pageMode() const {
 void ContentView::start(bool clear) {
     // The rows the preview shows are the ones the run works on, parsed once.
     if (shownTable_)
-        autofill_->startAutofill(shownTable_->rows(), pageMode(), clear);
+        autofill_->startAutofill(shownTable_->rows(), pageMode(), clear, pacing());
     else
-        autofill_->startAutofill(clipboardMonitor_->clipboardContent(), pageMode(), clear);
+        autofill_->startAutofill(clipboardMonitor_->clipboardContent(), pageMode(), clear, pacing());
 }
 
 void ContentView::shutdown() { autofill_->shutdown(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppInfo.h"
+#include "Pacing.h"
 #include "PageMode.h"
 #include "QRCodeView.h"
 
@@ -28,7 +29,8 @@ class Platform;
 class RunControls;
 class StatusBox;
 
-// The window's one view: the copied data and its preview, the page mode, the two delays,
+// The window's one view: the copied data and its preview, the page mode, the pacing and the
+// two delays,
 // the run controls, the status, the credits and the donation button, in a 300-wide
 // column that scrolls once it is taller than the screen allows. It owns the clipboard
 // monitor and the fill engine for the life of the window.
@@ -44,6 +46,7 @@ public:
 
     // The stored preference, read afresh.
     PageMode pageMode() const;
+    Pacing pacing() const;
     // Stops a run and puts the user's clipboard back; for quitting.
     void shutdown();
 
@@ -59,6 +62,8 @@ public:
     GridSlider* fieldDelaySlider() const { return fieldSlider_; }
     QLabel* startDelayValue() const { return startValue_; }
     QLabel* fieldDelayValue() const { return fieldValue_; }
+    QComboBox* pacingPicker() const { return pacingPicker_; }
+    QLabel* pacingHelp() const { return pacingHelp_; }
     RunControls* runControls() const { return runControls_; }
     StatusBox* statusBox() const { return status_; }
     QLabel* versionLabel() const { return version_; }
@@ -84,6 +89,7 @@ private:
     void showTable(std::shared_ptr<const PreviewTable> table);
     void onRunningChanged(bool running);
     void onPageModePicked(int index);
+    void onPacingPicked(int index);
     void start(bool clear);
     void showQRCode();
     void updateHeightLimit();
@@ -110,6 +116,8 @@ private:
     GridSlider* fieldSlider_ = nullptr;
     QLabel* startValue_ = nullptr;
     QLabel* fieldValue_ = nullptr;
+    QComboBox* pacingPicker_ = nullptr;
+    QLabel* pacingHelp_ = nullptr;
     RunControls* runControls_ = nullptr;
     StatusBox* status_ = nullptr;
     QLabel* version_ = nullptr;

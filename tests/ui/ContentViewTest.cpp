@@ -55,7 +55,10 @@ QAbstractButton* buttonNamed(QMessageBox& box, const QString& text) {
 
 class ContentViewTest : public testing::Test {
 protected:
-    void SetUp() override { QSettings().remove(QStringLiteral("pageMode")); }
+    void SetUp() override {
+        QSettings().remove(QStringLiteral("pageMode"));
+        QSettings().remove(QStringLiteral("pacing"));
+    }
     void TearDown() override {
         view.reset();
         sim.releaseHeld();
@@ -279,6 +282,45 @@ TEST_F(ContentViewTest, ClearConfirmationCountsRowsAndOnlyClearStarts) {
     const auto keys = sim.keys();
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "Delete"), 2);
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "⌘V"), 0);
+}
+
+// Beside the delays, which stay for the fixed pauses; kept while a run goes on.
+TEST_F(ContentViewTest, PacingPickerShowsAndStoresThePacing) {
+    const struct {
+        const char* stored;
+        int index;
+        bool help;
+    } cases[] = {{"", 0, false}, {"fixed", 0, false}, {"page", 1, true}, {"pageConfirmed", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        QSettings().setValue(QStringLiteral("pacing"), QString::fromUtf8(c.stored));
+        build();
+        EXPECT_EQ(view->pacingPicker()->currentIndex(), c.index);
+        EXPECT_EQ(view->pacingHelp()->isVisible(), c.help);
+    }
+    EXPECT_EQ(view->pacingPicker()->itemText(0), QStringLiteral("ตามเวลาที่ตั้ง"));
+    EXPECT_EQ(view->pacingPicker()->itemText(1), QStringLiteral("ตามที่หน้าเว็บยืนยัน"));
+    EXPECT_EQ(view->pacingPicker()->accessibleName(), QStringLiteral("จังหวะการกรอก"));
+    EXPECT_EQ(view->pacing(), Pacing::fixedPauses);
+
+    view->pacingPicker()->setCurrentIndex(1);
+    EXPECT_EQ(QSettings().value(QStringLiteral("pacing")).toString(), QStringLiteral("page"));
+    EXPECT_TRUE(view->pacingHelp()->isVisible());
+    EXPECT_TRUE(view->fieldDelaySlider()->isEnabled());
+
+    storePageMode("sequential");
+    copy("1\t2");
+    sim.holdSleep(startDelayPause);
+    controls().startButton()->click();
+    ASSERT_TRUE(view->autofill().isRunning());
+    EXPECT_FALSE(view->pacingPicker()->isEnabled());
+    EXPECT_TRUE(view->fieldDelaySlider()->isEnabled());
+    ASSERT_TRUE(sim.waitUntilHeld());
+    controls().stopButton()->click();
+    EXPECT_TRUE(view->pacingPicker()->isEnabled());
+    view->pacingPicker()->setCurrentIndex(0);
+    EXPECT_EQ(QSettings().value(QStringLiteral("pacing")).toString(), QStringLiteral("fixed"));
+    EXPECT_FALSE(view->pacingHelp()->isVisible());
 }
 
 TEST_F(ContentViewTest, PickerShowsAndStoresThePageMode) {

@@ -1,5 +1,6 @@
 #include "AppInfo.h"
 #include "ContentLayout.h"
+#include "PacingPreference.h"
 #include "PageModePreference.h"
 #include "PreviewLayout.h"
 #include "StatusBox.h"
@@ -133,6 +134,34 @@ TEST(PageModePreference, StoredRawValuesAndUnknownOnes) {
         EXPECT_EQ(readPageMode(settings), mode);
     }
     settings.remove(QStringLiteral("pageMode"));
+}
+
+TEST(PacingPreference, StoredRawValuesAndUnknownOnes) {
+    QSettings settings;
+    const struct {
+        std::optional<QVariant> stored;
+        Pacing pacing;
+    } cases[] = {
+        {std::nullopt, Pacing::fixedPauses},
+        {QStringLiteral("fixed"), Pacing::fixedPauses},
+        {QStringLiteral("page"), Pacing::pageConfirmed},
+        {QStringLiteral("pageConfirmed"), Pacing::fixedPauses}, // the case name, not a raw value
+        {QStringLiteral("Page"), Pacing::fixedPauses},
+        {QVariant(1), Pacing::fixedPauses},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored->toString().toStdString() : "missing");
+        settings.remove(QStringLiteral("pacing"));
+        if (c.stored)
+            settings.setValue(QStringLiteral("pacing"), *c.stored);
+        EXPECT_EQ(readPacing(settings), c.pacing);
+    }
+    for (Pacing pacing : allPacings) {
+        writePacing(settings, pacing);
+        EXPECT_EQ(settings.value(QStringLiteral("pacing")).toString(), rawValue(pacing));
+        EXPECT_EQ(readPacing(settings), pacing);
+    }
+    settings.remove(QStringLiteral("pacing"));
 }
 
 TEST(AppInfo, VersionIsDevWithoutOneAndCreditsAreThreeLines) {

@@ -16,6 +16,17 @@ enum class ElementKind {
     other, // anything else: a button, a checkbox, a link, the address bar
 };
 
+// Where an input's selection lies, counted in the platform's own units of the input's text
+// (characters in AT-SPI, UTF-16 units in AX); a caret alone selects nothing.
+struct TextSelection {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::int64_t length = 0; // of the whole text
+    // The whole text is selected; an empty input counts as selected (select all has nothing
+    // to show there).
+    bool wholeText() const { return length == 0 || (start <= 0 && end >= length); }
+};
+
 // Other applications as the accessibility API shows them: the application in front, its
 // page and the page's elements, and the one switch that makes a browser show its page.
 // Every read gives an optional: a failed call, a missing value and a value of the wrong type
@@ -57,6 +68,13 @@ public:
     // An input's text as the page holds it now (an emptied input reads as empty).
     // Failure: absent.
     virtual std::optional<std::string> textValue(const AXElement& element) = 0;
+    // The input's selection (the first, where there are several). Failure: absent, as for
+    // an element without text.
+    virtual std::optional<TextSelection> textSelection(const AXElement& element) = 0;
+    // Whether two handles name the same element (the focus read before and after a Tab).
+    // Compares handles only: no call to the application. Failure: absent, when this backend
+    // cannot tell.
+    virtual std::optional<bool> sameElement(const AXElement& a, const AXElement& b) = 0;
     // Failure: absent, when the element's role or states cannot be read (an element gone
     // with its page reads so too).
     virtual std::optional<ElementKind> elementKind(const AXElement& element) = 0;

@@ -60,6 +60,13 @@ public:
     std::optional<std::string> textValue(const AXElement& element) override {
         return whileCurrent(inner_.accessibility, &AccessibilityReads::textValue, element);
     }
+    std::optional<TextSelection> textSelection(const AXElement& element) override {
+        return whileCurrent(inner_.accessibility, &AccessibilityReads::textSelection, element);
+    }
+    // Compares handles only: nothing reaches the page.
+    std::optional<bool> sameElement(const AXElement& a, const AXElement& b) override {
+        return inner_.accessibility.sameElement(a, b);
+    }
     std::optional<ElementKind> elementKind(const AXElement& element) override {
         return whileCurrent(inner_.accessibility, &AccessibilityReads::elementKind, element);
     }

@@ -143,6 +143,41 @@ TEST_F(LinuxBackend, TheFocusedInputsTextReadsAsThePageHoldsIt) {
     EXPECT_EQ(focusedText(), std::optional<std::string>("")) << "an empty input reads as empty, not absent";
 }
 
+// What a run paced by the page waits for: select all showing as the whole text selected (in
+// characters: "เดิม" is four), and the focus read again naming the same element until a Tab.
+TEST_F(LinuxBackend, SelectAllShowsInTheSelectionAndTabInTheFocusedElement) {
+    ASSERT_TRUE(page_->open(E2eSession::siteUrl("form.html"), "แบบบันทึกข้อมูลนักเรียน", 9));
+    ASSERT_TRUE(E2eSession::focusTestBrowser());
+    ASSERT_TRUE(page_->focus("r2c2"));
+    const auto app = platform->frontmostApplication();
+    ASSERT_TRUE(app);
+    const auto input = platform->focusedElement(*app);
+    ASSERT_TRUE(input);
+    const auto before = platform->textSelection(*input);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->length, 4);
+
+    ASSERT_TRUE(platform->frontWindow());
+    platform->postKey(Key::selectAll);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto selection = platform->textSelection(*input);
+            return selection && selection->start == 0 && selection->end == 4;
+        },
+        2000));
+    const auto again = platform->focusedElement(*app);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(platform->sameElement(*input, *again), true);
+
+    platform->postKey(Key::tab);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto next = platform->focusedElement(*app);
+            return next && platform->sameElement(*input, *next) == false;
+        },
+        2000));
+}
+
 TEST_F(LinuxBackend, AModifierCountsAsHeldOnlyWhileTheUserHoldsIt) {
     EXPECT_FALSE(platform->modifiersHeld());
     for (const char* key : {"shift", "ctrl", "alt", "super"}) {

@@ -471,6 +471,53 @@ TEST_F(MacPlatformTest, SelectAllAndPasteTypeAAndVInEveryLayout) {
     EXPECT_THAT(standin::shortcutsTaken(), Each(::testing::AnyOf("⌘A", "⌘V")));
 }
 
+// After select all the range covers the text, counted in UTF-16 units like the length (a
+// character outside the basic plane counts two in both); the caret alone selects nothing.
+TEST_F(MacPlatformTest, TextSelectionIsTheSelectedRangeAgainstTheCharacterCount) {
+    AXUIElementRef field = standin::element("field");
+    standin::makeTextField(field, "๑😀x");
+    AXElement application = frontApp();
+    standin::setFocus(app, field);
+    AXElement input = platform->focusedElement(application).value_or(AXElement{});
+    auto caret = platform->textSelection(input);
+    ASSERT_TRUE(caret.has_value());
+    EXPECT_EQ(caret->length, 4);
+    EXPECT_EQ(caret->start, 4);
+    EXPECT_FALSE(caret->wholeText());
+    EXPECT_THAT(standin::attributeReads(), Contains(AttributeRead{"field", "AXSelectedTextRange"}));
+
+    ASSERT_TRUE(platform->checkTrust(false).trusted);
+    platform->postKey(Key::selectAll);
+    auto selected = platform->textSelection(input);
+    ASSERT_TRUE(selected.has_value());
+    EXPECT_EQ(selected->start, 0);
+    EXPECT_EQ(selected->end, 4);
+    EXPECT_TRUE(selected->wholeText());
+
+    // A range of another type, a count that is no number, or a failed read: absent.
+    standin::setAttribute(field, "AXSelectedTextRange", standin::integer(0));
+    EXPECT_FALSE(platform->textSelection(input).has_value());
+    standin::setAttribute(field, "AXSelectedTextRange", nullptr);
+    EXPECT_FALSE(platform->textSelection(input).has_value());
+    AXUIElementRef plain = standin::element("plain");
+    standin::setAttribute(plain, "AXNumberOfCharacters", standin::string("4"));
+    EXPECT_FALSE(platform->textSelection(reach(plain)).has_value());
+}
+
+TEST_F(MacPlatformTest, SameElementComparesWhatTwoReferencesStandFor) {
+    AXUIElementRef first = standin::element("first");
+    AXUIElementRef second = standin::element("second");
+    AXElement application = frontApp();
+    standin::setFocus(app, first);
+    const AXElement before = platform->focusedElement(application).value_or(AXElement{});
+    const AXElement again = platform->focusedElement(application).value_or(AXElement{});
+    standin::setFocus(app, second);
+    const AXElement after = platform->focusedElement(application).value_or(AXElement{});
+    EXPECT_EQ(platform->sameElement(before, again), true);
+    EXPECT_EQ(platform->sameElement(before, after), false);
+    EXPECT_EQ(platform->sameElement(before, AXElement{}), std::nullopt);
+}
+
 TEST_F(MacPlatformTest, ALayoutChangedBetweenRunsIsSeenAtTheNextStart) {
     standin::setKeyboardLayout(standin::Layout::us);
     platform->checkTrust(true);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -389,8 +390,31 @@ void SimDesktop::postKey(Key key) {
         hook();
 }
 
+void SimDesktop::delayKeys(Key key, std::uint64_t microseconds) {
+    std::lock_guard held(mutex_);
+    keyDelays_[key] = microseconds;
+}
+
 void SimDesktop::pressLocked(Key key) {
     log_.push_back(keyName(key));
+    const auto delay = keyDelays_.find(key);
+    const std::uint64_t wait = delay == keyDelays_.end() ? 0 : delay->second;
+    if (wait == 0 && pendingKeys_.empty())
+        return handleKeyLocked(key);
+    pendingKeys_.push_back({wait > UINT64_MAX - clock_ ? UINT64_MAX : clock_ + wait, key});
+    handleDueKeysLocked();
+}
+
+void SimDesktop::handleDueKeysLocked() {
+    while (!pendingKeys_.empty() && pendingKeys_.front().due <= clock_ &&
+           pendingKeys_.front().due != neverHandled) {
+        const Key key = pendingKeys_.front().key;
+        pendingKeys_.pop_front();
+        handleKeyLocked(key);
+    }
+}
+
+void SimDesktop::handleKeyLocked(Key key) {
     switch (key) {
     case Key::selectAll:
         page_.selectAll();
@@ -440,6 +464,30 @@ std::optional<std::string> SimDesktop::textValue(const AXElement& element) {
         return std::string();
     }
     return page_.node(*node).value;
+}
+
+std::optional<TextSelection> SimDesktop::textSelection(const AXElement& element) {
+    std::lock_guard held(mutex_);
+    ++accessibilityReads_;
+    const auto node = nodeOf(element);
+    if (!valuesReadable_ || !node || *node == appNode || page_.node(*node).gone ||
+        page_.node(*node).role != SimPage::Role::input)
+        return std::nullopt;
+    const std::string& value = page_.node(*node).value;
+    const auto length = static_cast<std::int64_t>(std::count_if(
+        value.begin(), value.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    if (page_.allSelected() && page_.focus() == *node)
+        return TextSelection{0, length, length};
+    return TextSelection{length, length, length};
+}
+
+std::optional<bool> SimDesktop::sameElement(const AXElement& a, const AXElement& b) {
+    std::lock_guard held(mutex_);
+    const auto first = nodeOf(a);
+    const auto second = nodeOf(b);
+    if (!first || !second)
+        return std::nullopt;
+    return *first == *second;
 }
 
 std::optional<ElementKind> SimDesktop::elementKind(const AXElement& element) {
@@ -606,6 +654,7 @@ void SimDesktop::sleepMicrosecondsUntilWoken(std::uint32_t microseconds, std::st
     Inside inside(callsInside_, changed_);
     log_.push_back("pause " + std::to_string(microseconds));
     clock_ += microseconds;
+    handleDueKeysLocked();
     if (holdLength_ && *holdLength_ == microseconds && --holdCountdown_ == 0) {
         holding_ = true;
         changed_.notify_all();

@@ -5,7 +5,9 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +40,12 @@ public:
     void setValuesReadable(bool readable);
     // The next `count` value reads find the input still empty (a paste not yet inserted).
     void lagValueReads(int count);
+    // A busy page: each key of this kind is handled this long (virtual time) after it is
+    // pressed, and keys are handled in the order pressed, so one behind a late key waits for
+    // it. A paste takes what the pasteboard holds when it is handled. neverHandled: the page
+    // never handles it (nor anything after it).
+    static constexpr std::uint64_t neverHandled = UINT64_MAX;
+    void delayKeys(Key key, std::uint64_t microseconds);
     // The next `checks` asks say that the user holds a modifier.
     void holdModifiers(int checks);
     // The user presses Esc: the watcher, if any, hears it on the calling thread.
@@ -117,6 +125,9 @@ public:
     std::optional<std::vector<AXElement>> children(const AXElement& element) override;
     std::optional<std::int64_t> numberValue(const AXElement& element) override;
     std::optional<std::string> textValue(const AXElement& element) override;
+    // Counted in characters, as AT-SPI counts them.
+    std::optional<TextSelection> textSelection(const AXElement& element) override;
+    std::optional<bool> sameElement(const AXElement& a, const AXElement& b) override;
     std::optional<ElementKind> elementKind(const AXElement& element) override;
     bool pageLoading(const AXElement& element) override;
     std::optional<std::string> pageDialog(const AXElement& app) override;
@@ -144,6 +155,8 @@ private:
     static constexpr int appNode = -2;
     AXElement handle(int node) const;
     void pressLocked(Key key);
+    void handleKeyLocked(Key key);
+    void handleDueKeysLocked();
     std::optional<int> nodeOf(const AXElement& element) const; // locked
     bool waitUntil(int timeoutMs, bool serveEvents, const std::function<bool()>& done);
     void countPasteboardCall(); // locked
@@ -157,6 +170,12 @@ private:
     bool frontmost_ = true;
     std::optional<FrontWindow> frontWindow_ = browserWindow();
     int keysPressed_ = 0;
+    std::map<Key, std::uint64_t> keyDelays_;
+    struct PendingKey {
+        std::uint64_t due;
+        Key key;
+    };
+    std::deque<PendingKey> pendingKeys_; // pressed, not yet handled, in order
     int hookAtKey_ = 0;
     std::function<void()> afterKey_;
     bool valuesReadable_ = true;

@@ -76,6 +76,9 @@ public:
     std::string value(const std::string& domId) const { return node(find(domId)).value; }
     void setValue(const std::string& domId, std::string value) { node(find(domId)).value = std::move(value); }
 
+    // Whether select all has selected the focused input's whole text (until a key changes it).
+    bool allSelected() const { return allSelected_; }
+
     // What the keys do to the focused element.
     void selectAll();
     void paste(const std::string& text);

@@ -48,6 +48,12 @@ public:
     std::optional<std::string> textValue(const AXElement& element) override {
         return atspi_.textValue(element);
     }
+    std::optional<TextSelection> textSelection(const AXElement& element) override {
+        return atspi_.textSelection(element);
+    }
+    std::optional<bool> sameElement(const AXElement& a, const AXElement& b) override {
+        return atspi_.sameElement(a, b);
+    }
     std::optional<ElementKind> elementKind(const AXElement& element) override {
         return atspi_.elementKind(element);
     }

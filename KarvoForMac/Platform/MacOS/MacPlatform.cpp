@@ -356,6 +356,33 @@ public:
         return stringAttribute(unwrap(element), CFSTR("AXValue"));
     }
 
+    // Both reads count UTF-16 units, so they compare without the text itself.
+    std::optional<TextSelection> textSelection(const AXElement& element) override {
+        auto* ref = unwrap(element);
+        auto range = copyAttribute(ref, CFSTR("AXSelectedTextRange"), AXValueGetTypeID());
+        CFRange selected{0, 0};
+        if (!range ||
+            !AXValueGetValue(static_cast<AXValueRef>(range.get()), kAXValueTypeCFRange, &selected)) {
+            return std::nullopt;
+        }
+        auto count = copyAttribute(ref, CFSTR("AXNumberOfCharacters"), CFNumberGetTypeID());
+        std::int64_t length = 0;
+        if (!count ||
+            !CFNumberGetValue(static_cast<CFNumberRef>(count.get()), kCFNumberSInt64Type, &length)) {
+            return std::nullopt;
+        }
+        return TextSelection{selected.location, selected.location + selected.length, length};
+    }
+
+    std::optional<bool> sameElement(const AXElement& a, const AXElement& b) override {
+        auto* first = unwrap(a);
+        auto* second = unwrap(b);
+        if (first == nullptr || second == nullptr) {
+            return std::nullopt;
+        }
+        return CFEqual(first, second) != 0;
+    }
+
     // Our keys come from a private event source, whose state table holds no key the user
     // presses: a held Command or Shift does not reach them, so nothing needs waiting for.
     bool modifiersHeld() override { return false; }

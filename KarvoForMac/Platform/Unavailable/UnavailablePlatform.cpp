@@ -22,6 +22,8 @@ public:
     std::optional<std::vector<AXElement>> children(const AXElement&) override { return std::nullopt; }
     std::optional<std::int64_t> numberValue(const AXElement&) override { return std::nullopt; }
     std::optional<std::string> textValue(const AXElement&) override { return std::nullopt; }
+    std::optional<TextSelection> textSelection(const AXElement&) override { return std::nullopt; }
+    std::optional<bool> sameElement(const AXElement&, const AXElement&) override { return std::nullopt; }
     std::optional<ElementKind> elementKind(const AXElement&) override { return std::nullopt; }
     bool pageLoading(const AXElement&) override { return false; }
     std::optional<std::string> pageDialog(const AXElement&) override { return std::nullopt; }

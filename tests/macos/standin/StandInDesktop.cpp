@@ -242,6 +242,17 @@ void popLastCharacter(std::string& text) {
     }
 }
 
+CFIndex utf16Length(const std::string& utf8) {
+    CFIndex units = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if ((byte & 0xC0) != 0x80) {
+            units += byte >= 0xF0 ? 2 : 1; // four-byte sequences need a surrogate pair
+        }
+    }
+    return units;
+}
+
 // A new reference to a modelled element, owned by the caller.
 StandInAXElement* newReference(StandInAXElement* model) {
     auto* reference = create<StandInAXElement>("reference to " + model->label);
@@ -882,6 +893,22 @@ AXError AXUIElementCopyAttributeValue(AXUIElementRef ref, CFStringRef attributeR
         auto* s = create<StandInString>("CFString value of " + element->label);
         s->utf8 = *element->text;
         *value = s;
+        return kAXErrorSuccess;
+    }
+    // A text field's selection and length count UTF-16 units, as NSString does; after a
+    // select all the whole text is selected, else the caret stands at its end.
+    if (attribute == "AXSelectedTextRange" && element->text) {
+        const CFIndex length = utf16Length(*element->text);
+        auto* range = create<StandInAXValue>("AXValue selected range of " + element->label);
+        range->type = kAXValueTypeCFRange;
+        range->range = element->selectedAll ? CFRange{0, length} : CFRange{length, 0};
+        *value = range;
+        return kAXErrorSuccess;
+    }
+    if (attribute == "AXNumberOfCharacters" && element->text) {
+        auto* count = create<StandInNumber>("CFNumber character count of " + element->label);
+        count->integer = utf16Length(*element->text);
+        *value = count;
         return kAXErrorSuccess;
     }
     return kAXErrorNoValue;

@@ -324,6 +324,7 @@ enum : CFTypeID {
     eventSourceTypeID = 300,
     eventTypeID = 301,
     axElementTypeID = 400,
+    axValueTypeID = 401,
     dataTypeID = 20,
     machPortTypeID = 29,
     runLoopTypeID = 43,
@@ -368,6 +369,9 @@ CFTypeID CFGetTypeID(CFTypeRef ref) {
     }
     if (dynamic_cast<StandInAXElement*>(object)) {
         return axElementTypeID;
+    }
+    if (dynamic_cast<StandInAXValue*>(object)) {
+        return axValueTypeID;
     }
     if (dynamic_cast<StandInData*>(object)) {
         return dataTypeID;
@@ -443,6 +447,36 @@ CFTypeID CFStringGetTypeID(void) { return stringTypeID; }
 CFTypeID CFArrayGetTypeID(void) { return arrayTypeID; }
 CFTypeID CFNumberGetTypeID(void) { return numberTypeID; }
 CFTypeID AXUIElementGetTypeID(void) { return axElementTypeID; }
+
+CFTypeID AXValueGetTypeID(void) { return axValueTypeID; }
+
+AXValueRef AXValueCreate(AXValueType type, const void* valuePtr) {
+    std::lock_guard guard(lock());
+    if (type != kAXValueTypeCFRange || valuePtr == nullptr) {
+        problem("AXValueCreate: the stand-in wraps only a CFRange");
+        return nullptr;
+    }
+    auto* value = create<StandInAXValue>("AXValue range");
+    value->type = type;
+    value->range = *static_cast<const CFRange*>(valuePtr);
+    return value;
+}
+
+AXValueType AXValueGetType(AXValueRef ref) {
+    std::lock_guard guard(lock());
+    auto* value = liveAs<StandInAXValue>(ref, "AXValueGetType");
+    return value != nullptr ? value->type : kAXValueTypeIllegal;
+}
+
+Boolean AXValueGetValue(AXValueRef ref, AXValueType type, void* valuePtr) {
+    std::lock_guard guard(lock());
+    auto* value = liveAs<StandInAXValue>(ref, "AXValueGetValue");
+    if (value == nullptr || valuePtr == nullptr || value->type != type) {
+        return false;
+    }
+    *static_cast<CFRange*>(valuePtr) = value->range;
+    return true;
+}
 
 CFIndex CFStringGetLength(CFStringRef ref) {
     std::lock_guard guard(lock());

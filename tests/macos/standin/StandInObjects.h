@@ -36,6 +36,11 @@ struct StandInNumber final : StandInObject {
 struct StandInBoolean final : StandInObject {
     bool value = false;
 };
+// The stand-in wraps ranges only; any other AXValueType is refused at creation.
+struct StandInAXValue final : StandInObject {
+    AXValueType type = kAXValueTypeIllegal;
+    CFRange range{0, 0};
+};
 struct StandInArray final : StandInObject {
     std::vector<CFTypeRef> items; // each retained by the array
 };

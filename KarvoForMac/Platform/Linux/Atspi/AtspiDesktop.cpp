@@ -222,6 +222,18 @@ std::optional<std::string> AtspiDesktop::textValue(const AXElement& element) {
     return onLoop(element, [](AtspiAccessible* object) { return textOf(object); });
 }
 
+std::optional<TextSelection> AtspiDesktop::textSelection(const AXElement& element) {
+    return onLoop(element, [](AtspiAccessible* object) { return selectionOf(object); });
+}
+
+std::optional<bool> AtspiDesktop::sameElement(const AXElement& a, const AXElement& b) {
+    AtspiAccessible* first = AtspiElement::objectOf(a);
+    AtspiAccessible* second = AtspiElement::objectOf(b);
+    if (!first || !second)
+        return std::nullopt;
+    return first == second;
+}
+
 std::optional<ElementKind> AtspiDesktop::elementKind(const AXElement& element) {
     return onLoop(element, [](AtspiAccessible* object) { return kindOf(object); });
 }

@@ -72,6 +72,10 @@ public:
     std::optional<std::vector<AXElement>> children(const AXElement& element);
     std::optional<std::int64_t> numberValue(const AXElement& element);
     std::optional<std::string> textValue(const AXElement& element);
+    std::optional<TextSelection> textSelection(const AXElement& element);
+    // libatspi keeps one object per element of an application while it is referenced, so two
+    // handles on one element hold the same object. Any thread: no call is made.
+    std::optional<bool> sameElement(const AXElement& a, const AXElement& b);
     std::optional<ElementKind> elementKind(const AXElement& element);
     bool pageLoading(const AXElement& element);
     std::optional<std::string> pageDialog(const AXElement& app);

@@ -4,6 +4,8 @@
 
 #include <dbus/dbus.h>
 
+#include <memory>
+
 namespace karvo::linux_desktop {
 namespace {
 
@@ -107,6 +109,29 @@ std::optional<std::string> attributeOf(AtspiAccessible* object, const char* key)
     if (auto* found = static_cast<const char*>(g_hash_table_lookup(attributes.get(), key)))
         return std::string(found);
     return std::nullopt;
+}
+
+std::optional<TextSelection> selectionOf(AtspiAccessible* object) {
+    // The Text interface's calls go to the application each time; nothing of them is cached.
+    auto text = GRef<AtspiText>::adopt(atspi_accessible_get_text_iface(object));
+    if (!text)
+        return std::nullopt;
+    GErrorSlot countError;
+    const gint length = atspi_text_get_character_count(text.get(), countError.out());
+    if (countError || length < 0)
+        return std::nullopt;
+    GErrorSlot selectionsError;
+    const gint selections = atspi_text_get_n_selections(text.get(), selectionsError.out());
+    if (selectionsError || selections < 0)
+        return std::nullopt;
+    if (selections == 0) // a caret alone
+        return TextSelection{length, length, length};
+    GErrorSlot rangeError;
+    std::unique_ptr<AtspiRange, GFreeWith<g_free>> range(
+        atspi_text_get_selection(text.get(), 0, rangeError.out()));
+    if (rangeError || !range)
+        return std::nullopt;
+    return TextSelection{range->start_offset, range->end_offset, length};
 }
 
 } // namespace karvo::linux_desktop

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform.h"
+
 #include <atspi/atspi.h>
 
 #include <cstdint>
@@ -27,5 +29,8 @@ inline bool hasState(std::uint64_t states, AtspiStateType state) {
 std::optional<AtspiRole> roleOf(AtspiAccessible* object);
 std::optional<std::string> nameOf(AtspiAccessible* object);
 std::optional<std::string> attributeOf(AtspiAccessible* object, const char* key);
+// The text's first selection against its length, both in characters; none for an object
+// without the Text interface.
+std::optional<TextSelection> selectionOf(AtspiAccessible* object);
 
 } // namespace karvo::linux_desktop

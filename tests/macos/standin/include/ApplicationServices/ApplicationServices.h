@@ -27,6 +27,23 @@ enum : AXError {
 
 extern const CFStringRef kAXTrustedCheckOptionPrompt;
 
+// Structures wrapped as CF objects ("AXSelectedTextRange" is a CFRange in one). The caller
+// owns what AXValueCreate gives; AXValueGetValue copies out only when the type matches.
+typedef const struct StandInAXValue* AXValueRef;
+typedef std::uint32_t AXValueType;
+enum : AXValueType {
+    kAXValueTypeIllegal = 0,
+    kAXValueTypeCGPoint = 1,
+    kAXValueTypeCGSize = 2,
+    kAXValueTypeCGRect = 3,
+    kAXValueTypeCFRange = 4,
+    kAXValueTypeAXError = 5,
+};
+CFTypeID AXValueGetTypeID(void);
+AXValueRef AXValueCreate(AXValueType type, const void* valuePtr);
+AXValueType AXValueGetType(AXValueRef value);
+Boolean AXValueGetValue(AXValueRef value, AXValueType type, void* valuePtr);
+
 Boolean AXIsProcessTrustedWithOptions(CFDictionaryRef options);
 CFTypeID AXUIElementGetTypeID(void);
 AXUIElementRef AXUIElementCreateSystemWide(void);

@@ -29,6 +29,11 @@ typedef struct StandInMachPort* CFMachPortRef;
 typedef struct StandInRunLoop* CFRunLoopRef;
 typedef struct StandInRunLoopSource* CFRunLoopSourceRef;
 
+typedef struct {
+    CFIndex location;
+    CFIndex length;
+} CFRange;
+
 typedef struct StandInDictionaryKeyCallBacks CFDictionaryKeyCallBacks;
 typedef struct StandInDictionaryValueCallBacks CFDictionaryValueCallBacks;
 

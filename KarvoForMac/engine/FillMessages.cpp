@@ -221,6 +221,27 @@ QString pageChanged(const PageChange& change, std::int64_t copiedRow, std::int64
     return pageMoved(copiedRow, place, scoreTable);
 }
 
+QString stepNotConfirmed(PacedStep step, std::int64_t copiedRow, std::int64_t place, bool scoreTable,
+                         const std::string& written, const std::string& found) {
+    const QString where = QStringLiteral("ที่") + stopPlace(copiedRow, place, scoreTable);
+    QString what;
+    switch (step) {
+    case PacedStep::selectAll:
+        what = QStringLiteral("หน้าเว็บไม่ยืนยันการเลือกข้อความทั้งช่อง (เลือกทั้งหมด) ") + where +
+               QStringLiteral(" จึงหยุดกรอกโดยไม่วางค่า");
+        break;
+    case PacedStep::paste:
+        what = QStringLiteral("หน้าเว็บไม่ยืนยันการวางค่า \"") + quotedValue(written) + QStringLiteral("\" ") +
+               where + QStringLiteral(" (ช่องมีค่า \"") + quotedValue(found) + QStringLiteral("\") จึงหยุดกรอก");
+        break;
+    case PacedStep::tab:
+        what = QStringLiteral("หน้าเว็บไม่ยืนยันการกด Tab ") + where +
+               QStringLiteral(" (เคอร์เซอร์ไม่ย้ายไปช่องถัดไป) จึงหยุดกรอก");
+        break;
+    }
+    return what + QStringLiteral(" กรุณาตรวจค่าที่กรอกแล้ว แล้วเริ่มใหม่");
+}
+
 QString textCannotBeEntered(std::int64_t copiedRow, std::int64_t cell, const std::string& value) {
     return QStringLiteral("แถวที่ ") + number(copiedRow) + QStringLiteral(" ช่องที่ ") + number(cell) +
            QStringLiteral(": \"") + quotedValue(value) +

@@ -60,6 +60,13 @@ QString cellTakesNoText(std::int64_t copiedRow, std::int64_t cell);
 // Whichever of the three a change of the page calls for.
 QString pageChanged(const PageChange& change, std::int64_t copiedRow, std::int64_t place, bool scoreTable);
 
+// Paced by the page: the step after which the page never showed it had taken the key, at
+// the copied row and the cell (a score table: the heading). A paste quotes what was written
+// and what the field holds.
+enum class PacedStep { selectAll, paste, tab };
+QString stepNotConfirmed(PacedStep step, std::int64_t copiedRow, std::int64_t place, bool scoreTable,
+                         const std::string& written = {}, const std::string& found = {});
+
 // A value this desktop cannot enter (found before anything is typed).
 QString textCannotBeEntered(std::int64_t copiedRow, std::int64_t cell, const std::string& value);
 

@@ -2,6 +2,7 @@
 
 #include "BrowserPage.h"
 #include "FillMessages.h"
+#include "PagePacer.h"
 #include "PageWatch.h"
 #include "RunGuard.h"
 #include "ScoreTableFillDriver.h"
@@ -54,15 +55,16 @@ std::optional<QString> FillRun::drive(int& unreadable) {
         ticket_.mainThreadCall()([&] { app = desktop.accessibility.frontmostApplication(); });
     ValueReadBack readBack(desktop.accessibility, desktop.clock, app);
     PageWatch watch(desktop.accessibility, app);
+    PagePacer pacer(desktop.accessibility, desktop.clock, app, pacing_);
 
     const DriverChoice choice = chooseDriver(mode_, page);
     std::optional<QString> outcome;
     switch (choice.driver) {
     case DriverChoice::Driver::sequential:
-        outcome = SequentialFillDriver(ticket_, guard, readBack, watch).fill(rows_, clear_);
+        outcome = SequentialFillDriver(ticket_, guard, readBack, watch, pacer).fill(rows_, clear_);
         break;
     case DriverChoice::Driver::scoreTable:
-        outcome = ScoreTableFillDriver(ticket_, *page, guard, readBack, watch)
+        outcome = ScoreTableFillDriver(ticket_, *page, guard, readBack, watch, pacer)
                       .fill(rows_, choice.cell->first, choice.cell->second, clear_);
         break;
     case DriverChoice::Driver::none:

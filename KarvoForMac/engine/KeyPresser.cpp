@@ -39,4 +39,30 @@ bool KeyPresser::replace(const std::string& value) {
     return press(Key::paste);
 }
 
+KeyPresser::Paced KeyPresser::replacePaced(const std::string& value, PagePacer& pacer,
+                                           const std::optional<AXElement>& input) {
+    if (!press(Key::selectAll))
+        return Paced::keyRefused;
+    pacer.keyPressed();
+    // Written while the browser selects, as in the fixed pauses.
+    if (!value.empty())
+        clipboard_.writePasteboardString(value, PasteboardContent::transientValue);
+    switch (pacer.awaitSelected(input)) {
+    case PagePacer::Wait::confirmed:
+        break;
+    case PagePacer::Wait::timedOut:
+        return Paced::selectionUnconfirmed;
+    case PagePacer::Wait::unreadable: {
+        Pause selecting(clock_, afterSelectAllMicroseconds + beforePasteMicroseconds);
+        selecting.waitOut();
+        break;
+    }
+    }
+    pacer.waitKeyFloor();
+    if (!press(value.empty() ? Key::deleteBackward : Key::paste))
+        return Paced::keyRefused;
+    pacer.keyPressed();
+    return Paced::sent;
+}
+
 } // namespace karvo

@@ -3,6 +3,7 @@
 #include "Clipboard.h"
 #include "Clock.h"
 #include "Keyboard.h"
+#include "PagePacer.h"
 #include "Pause.h"
 #include "RunGuard.h"
 
@@ -36,6 +37,11 @@ public:
     // (written to the pasteboard right after select all, which replaces what it held), or
     // delete when it is empty. False when the guard refused one of its keys.
     bool replace(const std::string& value);
+
+    // The same paced by the page: the paste (or delete) goes once the page shows the field's
+    // whole text selected (`input` when known, else the focused field), after the key floor.
+    enum class Paced { sent, keyRefused, selectionUnconfirmed };
+    Paced replacePaced(const std::string& value, PagePacer& pacer, const std::optional<AXElement>& input);
 
     RunGuard::Verdict refusal() const { return refusal_; }
 

@@ -22,8 +22,16 @@ ScoreTableFillDriver::Search ScoreTableFillDriver::tabTo(SheetCell target, KeyPr
             return Search::found;
         if (tabs == tabsPerWrite || !run_.isRunning())
             return Search::missed;
+        std::optional<AXElement> left; // paced: the element the Tab leaves
+        if (pacer_.paced())
+            left = focus ? std::optional(focus->input) : pacer_.focused();
         if (!keys.pressTab())
             return Search::keyRefused;
+        if (pacer_.paced()) {
+            if (const Search after = afterPacedTab(left, focus, change); after != Search::found)
+                return after;
+            continue;
+        }
         Pause pause(run_.desktop(), run_.delayPerField());
         // Tab or select all comes next: the guard's check for it ends the reads.
         afterTab.run(pause, [&] {
@@ -36,6 +44,34 @@ ScoreTableFillDriver::Search ScoreTableFillDriver::tabTo(SheetCell target, KeyPr
         if (change)
             return Search::pageChanged;
     }
+}
+
+ScoreTableFillDriver::Search ScoreTableFillDriver::afterPacedTab(const std::optional<AXElement>& left,
+                                                                 Focus& focus, PageChange& change) {
+    pacer_.keyPressed();
+    const PagePacer::Wait moved = pacer_.awaitFocusLeft(left);
+    if (moved == PagePacer::Wait::timedOut)
+        return Search::tabUnconfirmed;
+    if (moved == PagePacer::Wait::unreadable)
+        Pause(run_.desktop(), run_.delayPerField()).waitOut();
+    change = watch_.afterKey();
+    if (change)
+        return Search::pageChanged;
+    // An input's id may read a moment after the focus (the next Tab would pass it by); an
+    // element that takes no text, or one whose id reads, is not waited for. An id that
+    // never reads leaves the element taken as no target, as in the fixed pauses.
+    pacer_.await([&]() -> std::optional<bool> {
+        focus = page_.focusedScoreCell();
+        if (focus)
+            return true;
+        const auto now = pacer_.focused();
+        if (!now)
+            return std::nullopt;
+        return run_.desktop().elementKind(*now) != ElementKind::editableText ||
+               run_.desktop().domIdentifier(*now).has_value();
+    });
+    pacer_.waitKeyFloor();
+    return Search::found; // the Tab was taken; the caller checks where it led
 }
 
 std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreTable& table, SheetCell start,
@@ -82,6 +118,8 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
             break;
         case Search::pageChanged:
             return messages::pageChanged(change, copiedRow, write.cell.column, true);
+        case Search::tabUnconfirmed:
+            return messages::stepNotConfirmed(messages::PacedStep::tab, copiedRow, write.cell.column, true);
         case Search::keyRefused:
             return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
         case Search::missed:
@@ -94,19 +132,31 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
         // Read back from the input found as the target (a value that went elsewhere shows), then
         // what the page did and the focus for the next target once the value shows (a page may
         // move on by itself).
-        const ValueEntry entry = enterValue(run_, keys, readBack_, afterPaste, value, input, [&] {
+        const auto whenHeld = [&] {
             change = watch_.afterKey();
             focus = page_.focusedScoreCell();
-        });
+        };
+        const ValueEntry entry = pacer_.paced()
+                                     ? enterValuePaced(run_, keys, readBack_, pacer_, value, input, whenHeld)
+                                     : enterValue(run_, keys, readBack_, afterPaste, value, input, whenHeld);
         switch (entry.outcome) {
         case ValueEntry::Outcome::holds:
             break;
         case ValueEntry::Outcome::keyRefused:
             return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
+        case ValueEntry::Outcome::selectionUnconfirmed:
+            if (const PageChange moved = watch_.afterMismatch(input))
+                return messages::pageChanged(moved, copiedRow, write.cell.column, true);
+            return messages::stepNotConfirmed(messages::PacedStep::selectAll, copiedRow, write.cell.column,
+                                              true);
         case ValueEntry::Outcome::differs:
+        case ValueEntry::Outcome::valueUnconfirmed:
             // The input gone with its form: what was read is not its value.
             if (const PageChange moved = watch_.afterMismatch(input))
                 return messages::pageChanged(moved, copiedRow, write.cell.column, true);
+            if (entry.outcome == ValueEntry::Outcome::valueUnconfirmed)
+                return messages::stepNotConfirmed(messages::PacedStep::paste, copiedRow, write.cell.column,
+                                                  true, value, entry.found);
             return messages::tableValueDiffers(write.cell.column, copiedRow, value, entry.found);
         }
         if (change.stopsRun(keyFollows))

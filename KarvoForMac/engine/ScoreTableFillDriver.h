@@ -2,6 +2,7 @@
 
 #include "BrowserPage.h"
 #include "KeyPresser.h"
+#include "PagePacer.h"
 #include "PageWatch.h"
 #include "Pause.h"
 #include "RunGuard.h"
@@ -28,27 +29,31 @@ public:
     static constexpr int tabsPerWrite = 15;
 
     ScoreTableFillDriver(RunTicket& run, const BrowserPage& page, RunGuard& guard, ValueReadBack& readBack,
-                         PageWatch& watch)
-        : run_(run), page_(page), guard_(guard), readBack_(readBack), watch_(watch) {}
+                         PageWatch& watch, PagePacer& pacer)
+        : run_(run), page_(page), guard_(guard), readBack_(readBack), watch_(watch), pacer_(pacer) {}
 
     // A failure message, or none when every write was made or the run was stopped.
     std::optional<QString> fill(const Rows& rows, const ScoreTable& table, SheetCell start, bool clear);
 
 private:
     std::optional<std::vector<std::int64_t>> readTickedHeadings(const ScoreTable& table);
-    enum class Search { found, missed, keyRefused, pageChanged };
+    enum class Search { found, missed, keyRefused, pageChanged, tabUnconfirmed };
 
     // Where the focus was last read.
     using Focus = std::optional<BrowserPage::FocusedCell>;
     // Tabs until `focus` is on the target, reading it and what the page did at the end of each
     // Tab's pause.
     Search tabTo(SheetCell target, KeyPresser& keys, Focus& focus, PauseTail& afterTab, PageChange& change);
+    // Paced by the page, after a Tab: on once the focus left `left`, then once the id of an
+    // input it landed on reads. Sets `focus`, or `change` when the page moved or spoke.
+    Search afterPacedTab(const std::optional<AXElement>& left, Focus& focus, PageChange& change);
 
     RunTicket& run_;
     const BrowserPage& page_;
     RunGuard& guard_;
     ValueReadBack& readBack_;
     PageWatch& watch_;
+    PagePacer& pacer_;
 };
 
 } // namespace karvo

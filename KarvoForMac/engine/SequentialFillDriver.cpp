@@ -43,14 +43,30 @@ std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) 
         const bool keyFollows = index + 1 < plan.size();
         PageChange change;
         if (step.kind == FillStep::Kind::tab) {
+            std::optional<AXElement> left; // paced: the field the Tab leaves
+            if (pacer_.paced())
+                left = pacer_.focused();
             if (!keys.pressTab())
                 return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
-            // By the end of the pause: what the page did, and the guard's check for the next key.
-            Pause pause(run_.desktop(), run_.delayPerField());
-            afterTab.run(pause, [&] {
+            if (pacer_.paced()) {
+                pacer_.keyPressed();
+                const PagePacer::Wait moved = pacer_.awaitFocusLeft(left);
+                if (moved == PagePacer::Wait::timedOut) {
+                    const auto& [row, cell] = places[static_cast<std::size_t>(cellsDone)];
+                    return messages::stepNotConfirmed(messages::PacedStep::tab, row, cell, false);
+                }
+                if (moved == PagePacer::Wait::unreadable)
+                    Pause(run_.desktop(), run_.delayPerField()).waitOut();
                 change = watch_.afterKey();
-                keys.checkAhead();
-            });
+                pacer_.waitKeyFloor();
+            } else {
+                // By the end of the pause: what the page did, and the guard's check for the next key.
+                Pause pause(run_.desktop(), run_.delayPerField());
+                afterTab.run(pause, [&] {
+                    change = watch_.afterKey();
+                    keys.checkAhead();
+                });
+            }
             if (change.stopsRun(keyFollows)) {
                 // Stopped before the next cell; a box after the last Tab is about the last one.
                 const auto& [row, cell] = places[std::min<std::size_t>(cellsDone + 1, places.size() - 1)];
@@ -61,17 +77,27 @@ std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) 
         }
         const auto& [row, cell] = places[static_cast<std::size_t>(cellsDone)];
         const std::string value = step.kind == FillStep::Kind::paste ? std::string(step.text) : std::string();
-        const ValueEntry entry =
-            enterValue(run_, keys, readBack_, afterValue, value, {}, [&] { change = watch_.afterKey(); });
+        const auto whenHeld = [&] { change = watch_.afterKey(); };
+        const ValueEntry entry = pacer_.paced()
+                                     ? enterValuePaced(run_, keys, readBack_, pacer_, value, {}, whenHeld)
+                                     : enterValue(run_, keys, readBack_, afterValue, value, {}, whenHeld);
         switch (entry.outcome) {
         case ValueEntry::Outcome::holds:
             break;
         case ValueEntry::Outcome::keyRefused:
             return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
+        case ValueEntry::Outcome::selectionUnconfirmed:
+            if (const PageChange moved = watch_.afterMismatch())
+                return messages::pageChanged(moved, row, cell, false);
+            return messages::stepNotConfirmed(messages::PacedStep::selectAll, row, cell, false);
         case ValueEntry::Outcome::differs:
+        case ValueEntry::Outcome::valueUnconfirmed:
             // What was read may be the page's own text, not a field's value.
             if (const PageChange moved = watch_.afterMismatch())
                 return messages::pageChanged(moved, row, cell, false);
+            if (entry.outcome == ValueEntry::Outcome::valueUnconfirmed)
+                return messages::stepNotConfirmed(messages::PacedStep::paste, row, cell, false, value,
+                                                  entry.found);
             return messages::cellValueDiffers(row, cell, value, entry.found);
         }
         ++valuesEntered;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PagePacer.h"
 #include "PageWatch.h"
 #include "RunGuard.h"
 #include "RunTicket.h"
@@ -17,8 +18,9 @@ namespace karvo {
 // reads each value back; stops when the page moves or speaks.
 class SequentialFillDriver {
 public:
-    SequentialFillDriver(RunTicket& run, RunGuard& guard, ValueReadBack& readBack, PageWatch& watch)
-        : run_(run), guard_(guard), readBack_(readBack), watch_(watch) {}
+    SequentialFillDriver(RunTicket& run, RunGuard& guard, ValueReadBack& readBack, PageWatch& watch,
+                         PagePacer& pacer)
+        : run_(run), guard_(guard), readBack_(readBack), watch_(watch), pacer_(pacer) {}
 
     // None when every step was made or the run was stopped; a failure message otherwise.
     std::optional<QString> fill(const Rows& rows, bool clear);
@@ -28,6 +30,7 @@ private:
     RunGuard& guard_;
     ValueReadBack& readBack_;
     PageWatch& watch_;
+    PagePacer& pacer_;
 };
 
 } // namespace karvo

@@ -31,10 +31,14 @@ public:
     std::optional<std::string> awaitValue(const std::string& written,
                                           const std::optional<AXElement>& input = {});
     int unreadable() const { return unreadable_; }
+    // A value that could not be read back at all, counted (a run paced by the page reads
+    // with read()).
+    void countUnreadable() { ++unreadable_; }
 
-private:
+    // What the input holds now, nothing counted; none when it cannot be read.
     std::optional<std::string> read(const std::optional<AXElement>& input);
 
+private:
     AccessibilityReads& accessibility_;
     Clock& clock_;
     std::optional<AXElement> app_;

@@ -2,7 +2,7 @@
 // front, without the window. It stands in for the application in the end-to-end tests and
 // measures what the benchmark reports.
 //
-//   karvo-fill-once [--mode auto|sequential|characteristics] [--clear]
+//   karvo-fill-once [--mode auto|sequential|characteristics] [--pacing fixed|page] [--clear]
 //                   [--start-delay S] [--field-delay S] [--probe N]
 //                   [--open URL --title PART --focus ID] [--data FILE]
 //
@@ -26,6 +26,7 @@
 #include "E2eSession.h"
 #include "KeyPresser.h"
 #include "LinuxPlatform.h"
+#include "Pacing.h"
 #include "PageMode.h"
 
 #include <KarvoCore/FillPlan.h>
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({"mode", "auto, sequential or characteristics", "mode", "auto"});
+    parser.addOption({"pacing", "fixed (the field delay) or page (paced by the page)", "pacing", "fixed"});
     parser.addOption({"clear", "clear the fields instead of filling them"});
     parser.addOption({"start-delay", "seconds before the run begins", "seconds", "0.3"});
     parser.addOption({"field-delay", "seconds after every step", "seconds", "0.12"});
@@ -240,6 +242,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unknown mode\n");
         return 2;
     }
+    const auto pacing = pacingFromRaw(parser.value("pacing"));
+    if (!pacing) {
+        std::fprintf(stderr, "unknown pacing\n");
+        return 2;
+    }
     const QString text = QString::fromStdString(native.pasteboardString().value_or(""));
 
     AutofillManager manager(Desktop{native, counted, native, counted});
@@ -268,7 +275,7 @@ int main(int argc, char** argv) {
         app.quit();
     });
     clock.start();
-    manager.startAutofill(text, *mode, parser.isSet("clear"));
+    manager.startAutofill(text, *mode, parser.isSet("clear"), *pacing);
     if (!manager.isRunning()) {
         // Refused at once (no trust, no data): the message says why.
         report();

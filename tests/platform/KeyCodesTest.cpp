@@ -67,5 +67,39 @@ TEST(KeyColumns, TheLetterJoinsAsSecondGroupOnlyWhereTheKeyHasNone) {
     }
 }
 
+TEST(KeyColumns, ALetterIsFoundInEitherGroupOfAnyKeyTheUsualFirst) {
+    using Columns = std::vector<unsigned long>;
+    const unsigned long oang = XKB_KEY_Thai_oang, honokhuk = XKB_KEY_Thai_honokhuk;
+    const Columns thaiKey{oang, honokhuk, oang, honokhuk};
+    const Columns vKey{XKB_KEY_v, XKB_KEY_V, XKB_KEY_v, XKB_KEY_V};
+    const Columns digitKey{XKB_KEY_1, XKB_KEY_exclam, XKB_KEY_1, XKB_KEY_exclam};
+    const auto keymap = [](std::initializer_list<Columns> keys) {
+        CoreKeymap map{{}, 8, 4};
+        for (const Columns& key : keys)
+            map.keysyms.insert(map.keysyms.end(), key.begin(), key.end());
+        return map;
+    };
+    const struct {
+        const char* name;
+        CoreKeymap map;
+        unsigned int usual;
+        std::optional<unsigned int> found;
+    } cases[] = {
+        {"the usual key", keymap({digitKey, vKey}), 9, 9u},
+        {"another key (a layout that moves letters)", keymap({thaiKey, vKey}), 8, 9u},
+        {"Thai only", keymap({thaiKey, digitKey}), 8, std::nullopt},
+        {"a Latin group behind Thai", keymap({Columns{oang, honokhuk, XKB_KEY_v, XKB_KEY_V}}), 8, 8u},
+        {"the usual key beyond the map", keymap({vKey}), 200, 8u},
+        {"only at a third level", CoreKeymap{{oang, honokhuk, oang, honokhuk, XKB_KEY_v, 0}, 8, 6}, 8,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.map.keycodeGiving(XKB_KEY_v, c.usual), c.found);
+    }
+    EXPECT_TRUE(sameColumns({oang, honokhuk, 0, 0}, {oang, honokhuk}));
+    EXPECT_FALSE(sameColumns({oang, honokhuk}, {oang, XKB_KEY_v}));
+}
+
 } // namespace
 } // namespace karvo::linux_desktop

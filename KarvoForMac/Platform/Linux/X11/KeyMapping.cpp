@@ -1,5 +1,7 @@
 #include "KeyMapping.h"
 
+#include <algorithm>
+
 #include <X11/X.h>
 #include <X11/keysym.h>
 
@@ -47,6 +49,45 @@ std::optional<std::vector<unsigned long>> withLetterAsSecondGroup(std::vector<un
     columns[2] = letter;
     columns[3] = letter >= XK_a && letter <= XK_z ? letter - (XK_a - XK_A) : letter;
     return columns;
+}
+
+std::vector<unsigned long> CoreKeymap::columnsOf(unsigned int keycode) const {
+    if (perKeycode <= 0 || keycode < minKeycode)
+        return {};
+    const std::size_t per = static_cast<std::size_t>(perKeycode);
+    const std::size_t first = static_cast<std::size_t>(keycode - minKeycode) * per;
+    if (first + per > keysyms.size())
+        return {};
+    return {keysyms.begin() + static_cast<std::ptrdiff_t>(first),
+            keysyms.begin() + static_cast<std::ptrdiff_t>(first + per)};
+}
+
+std::optional<unsigned int> CoreKeymap::keycodeGiving(unsigned long keysym, unsigned int usualKeycode) const {
+    const auto gives = [&](unsigned int keycode) {
+        const auto columns = columnsOf(keycode);
+        const std::size_t groupsAndLevels = std::min<std::size_t>(columns.size(), 4);
+        return std::find(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(groupsAndLevels),
+                         keysym) != columns.begin() + static_cast<std::ptrdiff_t>(groupsAndLevels);
+    };
+    if (gives(usualKeycode))
+        return usualKeycode;
+    if (perKeycode <= 0)
+        return std::nullopt;
+    const auto count = static_cast<unsigned int>(keysyms.size() / static_cast<std::size_t>(perKeycode));
+    for (unsigned int keycode = minKeycode; keycode < minKeycode + count; ++keycode)
+        if (gives(keycode))
+            return keycode;
+    return std::nullopt;
+}
+
+bool sameColumns(std::vector<unsigned long> a, std::vector<unsigned long> b) {
+    const auto trim = [](std::vector<unsigned long>& columns) {
+        while (!columns.empty() && columns.back() == NoSymbol)
+            columns.pop_back();
+    };
+    trim(a);
+    trim(b);
+    return a == b;
 }
 
 } // namespace karvo::linux_desktop

@@ -41,4 +41,21 @@ unsigned int chooseKeycode(unsigned int keymapKeycode, unsigned int fallbackKeyc
 std::optional<std::vector<unsigned long>> withLetterAsSecondGroup(std::vector<unsigned long> columns,
                                                                   unsigned long letter);
 
+// The core keymap as XGetKeyboardMapping gives it: perKeycode keysyms a keycode from
+// minKeycode on, 0 for none.
+struct CoreKeymap {
+    std::vector<unsigned long> keysyms;
+    unsigned int minKeycode = 0;
+    int perKeycode = 0;
+
+    // Empty for a keycode outside the map.
+    std::vector<unsigned long> columnsOf(unsigned int keycode) const;
+    // A keycode that gives keysym unshifted or shifted in its first or second group, the usual
+    // one first; none when the layout lacks it there.
+    std::optional<unsigned int> keycodeGiving(unsigned long keysym, unsigned int usualKeycode) const;
+};
+
+// Whether two keys' columns give the same keysyms (the server pads with none).
+bool sameColumns(std::vector<unsigned long> a, std::vector<unsigned long> b);
+
 } // namespace karvo::linux_desktop

@@ -10,7 +10,9 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace karvo::linux_desktop {
@@ -179,19 +181,45 @@ void X11Desktop::press(Key engineKey) {
     XFlush(display_);
 }
 
-unsigned int X11Desktop::keycodeFor(unsigned long keysym, unsigned int usualKeycode) {
-    const unsigned int own = XKeysymToKeycode(display_, keysym);
-    if (own != 0 || changedKeys_.count(usualKeycode) || keysym == XK_Tab || keysym == XK_BackSpace)
-        return chooseKeycode(own, usualKeycode);
+namespace {
+
+constexpr std::chrono::milliseconds keymapNoticeTime{100};
+
+// The keymap as the server holds it now; Xlib's own copy lags a layout the user has just
+// switched to until it reads the server's notice.
+std::optional<CoreKeymap> readCoreKeymap(Display* display, unsigned int first, int count) {
     int perKeycode = 0;
-    KeySym* mapping = XGetKeyboardMapping(display_, static_cast<KeyCode>(usualKeycode), 1, &perKeycode);
+    KeySym* mapping = XGetKeyboardMapping(display, static_cast<KeyCode>(first), count, &perKeycode);
     if (!mapping)
-        return usualKeycode;
-    const std::vector<unsigned long> before(mapping, mapping + std::max(perKeycode, 0));
+        return std::nullopt;
+    CoreKeymap keymap{std::vector<unsigned long>(mapping, mapping + static_cast<std::ptrdiff_t>(count) *
+                                                                        std::max(perKeycode, 0)),
+                      first, perKeycode};
     XFree(mapping);
+    return keymap;
+}
+
+} // namespace
+
+unsigned int X11Desktop::keycodeFor(unsigned long keysym, unsigned int usualKeycode) {
+    // Every layout has these, where keyboards have them.
+    if (keysym == XK_Tab || keysym == XK_BackSpace)
+        return chooseKeycode(XKeysymToKeycode(display_, keysym), usualKeycode);
+    int minKeycode = 0, maxKeycode = 0;
+    XDisplayKeycodes(display_, &minKeycode, &maxKeycode);
+    const auto keymap =
+        readCoreKeymap(display_, static_cast<unsigned int>(minKeycode), maxKeycode - minKeycode + 1);
+    if (!keymap)
+        return usualKeycode;
+    if (const auto own = keymap->keycodeGiving(keysym, usualKeycode))
+        return *own;
+    const auto before = keymap->columnsOf(usualKeycode);
     if (const auto changed = withLetterAsSecondGroup(before, keysym)) {
-        changedKeys_.emplace(usualKeycode, before);
+        changedKeys_[usualKeycode] = ChangedKey{before, *changed};
         setKeyColumns(usualKeycode, *changed);
+        // Each client reloads its keymap when it reads the server's notice; a browser busy
+        // with the page may read the press first, with the old key. Once per layout.
+        std::this_thread::sleep_for(keymapNoticeTime);
     }
     return usualKeycode;
 }
@@ -201,7 +229,7 @@ void X11Desktop::setKeyColumns(unsigned int keycode, const std::vector<unsigned 
     XChangeKeyboardMapping(display_, static_cast<int>(keycode), static_cast<int>(symbols.size()),
                            symbols.data(), 1);
     XSync(display_, False);
-    // Our own lookups see the change now, not when the server's notice is read.
+    // Xlib's own lookups (Control, Tab) see the change now, not when the server's notice is read.
     XMappingEvent changed{};
     changed.type = MappingNotify;
     changed.display = display_;
@@ -213,8 +241,11 @@ void X11Desktop::setKeyColumns(unsigned int keycode, const std::vector<unsigned 
 
 void X11Desktop::restoreKeyColumns() {
     std::lock_guard lock(mutex_);
-    for (const auto& [keycode, columns] : changedKeys_)
-        setKeyColumns(keycode, columns);
+    for (const auto& [keycode, change] : changedKeys_) {
+        const auto now = readCoreKeymap(display_, keycode, 1);
+        if (now && sameColumns(now->columnsOf(keycode), change.after))
+            setKeyColumns(keycode, change.before);
+    }
     changedKeys_.clear();
 }
 

@@ -62,6 +62,8 @@ private:
     // The keycode that gives keysym now; under mutex_.
     unsigned int keycodeFor(unsigned long keysym, unsigned int usualKeycode);
     void setKeyColumns(unsigned int keycode, const std::vector<unsigned long>& columns);
+    // Puts back each key we changed that still reads as we left it; a key the user's layout
+    // has replaced since stays theirs.
     void restoreKeyColumns();
 
     Display* display_;
@@ -71,7 +73,11 @@ private:
     unsigned long supportingCheckAtom_ = 0;
     unsigned long activeWindowAtom_ = 0;
     unsigned long pidAtom_ = 0;
-    std::map<unsigned int, std::vector<unsigned long>> changedKeys_; // keycode -> its columns before
+    struct ChangedKey {
+        std::vector<unsigned long> before;
+        std::vector<unsigned long> after;
+    };
+    std::map<unsigned int, ChangedKey> changedKeys_;
     std::mutex mutex_;
 };
 

@@ -43,6 +43,20 @@ TEST_P(FillEndToEnd, OrdinaryFormInTabOrderKeepsTextAsCopied) { ordinaryFormInTa
 
 TEST_P(FillEndToEnd, ThaiOnlyLayoutStillSelectsAndPastes) { thaiOnlyLayoutStillSelectsAndPastes(); }
 
+TEST_P(FillEndToEnd, AFormRenderedAnewStopsTheRunBeforeItsNextKey) {
+    aFormThatMovesStopsTheRunBeforeItsNextKey("rerender");
+}
+
+TEST_P(FillEndToEnd, AFormPostedBackStopsTheRunBeforeItsNextKey) {
+    aFormThatMovesStopsTheRunBeforeItsNextKey("reload");
+}
+
+TEST_P(FillEndToEnd, ASlowPageIsFilledRight) { aSlowPageIsFilledRight(); }
+
+TEST_P(FillEndToEnd, AScorePageThatSpeaksStopsTheRunAndLeavesItsBox) {
+    aScorePageThatSpeaksStopsTheRunAndLeavesItsBox();
+}
+
 TEST_P(FillEndToEnd, FocusOutsideTheScoreCellsOfAScorePageTypesNothing) {
     prepare("table.html?kind=characteristics&rows=3&ticked=1", characteristicsTitle, 30,
             "ctl00_PageContent_CheckBox3", "1\t2\n");

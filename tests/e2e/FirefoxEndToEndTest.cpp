@@ -43,6 +43,18 @@ TEST_P(FirefoxFill, OrdinaryFormInTabOrderKeepsTextAsCopied) { ordinaryFormInTab
 
 TEST_P(FirefoxFill, ThaiOnlyLayoutStillSelectsAndPastes) { thaiOnlyLayoutStillSelectsAndPastes(); }
 
+TEST_P(FirefoxFill, AFormRenderedAnewStopsTheRunBeforeItsNextKey) {
+    aFormThatMovesStopsTheRunBeforeItsNextKey("rerender");
+}
+
+TEST_P(FirefoxFill, AFormPostedBackStopsTheRunBeforeItsNextKey) {
+    aFormThatMovesStopsTheRunBeforeItsNextKey("reload");
+}
+
+TEST_P(FirefoxFill, AScorePageThatSpeaksStopsTheRunAndLeavesItsBox) {
+    aScorePageThatSpeaksStopsTheRunAndLeavesItsBox();
+}
+
 INSTANTIATE_TEST_SUITE_P(Runners, FirefoxFill, ::testing::ValuesIn(runnerNames()),
                          [](const auto& info) { return info.param; });
 

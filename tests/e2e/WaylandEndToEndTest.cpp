@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +29,12 @@ protected:
             return std::nullopt;
         return "needs tests/e2e/wayland-e2e.sh inside tests/wayland/sway-session.sh";
     }
+
+    void answerPageDialog() override {
+        QProcess wtype;
+        wtype.start(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Return")});
+        wtype.waitForFinished(5000);
+    }
 };
 
 TEST_P(WaylandFill, ScoreTableFillsTheTickedHeadingsThenClearsThem) {
@@ -36,6 +44,18 @@ TEST_P(WaylandFill, ScoreTableFillsTheTickedHeadingsThenClearsThem) {
 TEST_P(WaylandFill, ReadingPageFromTheSecondTickedHeading) { readingPageFromTheSecondTickedHeading(); }
 
 TEST_P(WaylandFill, SequentialFormKeepsThaiTextAsCopied) { ordinaryFormInTabOrderKeepsTextAsCopied(); }
+
+TEST_P(WaylandFill, AFormRenderedAnewStopsTheRunBeforeItsNextKey) {
+    aFormThatMovesStopsTheRunBeforeItsNextKey("rerender");
+}
+
+TEST_P(WaylandFill, AFormPostedBackStopsTheRunBeforeItsNextKey) {
+    aFormThatMovesStopsTheRunBeforeItsNextKey("reload");
+}
+
+TEST_P(WaylandFill, AScorePageThatSpeaksStopsTheRunAndLeavesItsBox) {
+    aScorePageThatSpeaksStopsTheRunAndLeavesItsBox();
+}
 
 TEST_P(WaylandFill, AnotherWindowTakingTheKeyboardMidRunStopsItAndKeepsItsDraft) {
     SecondBrowser chat(E2eSession::siteUrl("chat.html"));

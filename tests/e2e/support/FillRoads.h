@@ -1,10 +1,14 @@
 #pragma once
 
 // The fill roads every desktop runs the same way: a score table filled then cleared, the
-// reading page from its second ticked heading, and an ordinary form in tab order. Each
-// desktop's test program derives its fixture from FillRoads and names a case for each.
+// reading page from its second ticked heading, an ordinary form in tab order, and pages that
+// move, speak or are slow under a run. Each desktop's test program derives its fixture from
+// FillRoads and names a case for each.
 #include "FillFixture.h"
+#include "FillMessages.h"
 #include "PageExpectations.h"
+
+#include <QTest>
 
 #include <map>
 #include <string>
@@ -69,6 +73,52 @@ protected:
         EXPECT_TRUE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
         expectChanges(before, page_->inputValues(), {{"r2c1", "45"}, {"r2c2", "สมหญิง"}});
     }
+
+    // The form moves once r1c2 changes, on the Tab that leaves it (`how`: form.html's
+    // rerender or reload): the run stops before the value of r1c3 and says the page moved;
+    // what it typed stays, and nothing is typed into the new form.
+    void aFormThatMovesStopsTheRunBeforeItsNextKey(const char* how) {
+        prepare(QString("form.html?%1=r1c2").arg(how), formTitle, 9, "r1c1", "11\t12\t13\n21\t22\t23\n");
+        const auto before = page_->inputValues();
+        auto outcome = run();
+        EXPECT_TRUE(outcome.shows(messages::pageMoved(1, 3, false)))
+            << outcome.shownTexts.join(" | ").toStdString();
+        ASSERT_TRUE(page_->find(formTitle, 9));
+        expectChanges(before, page_->inputValues(), {{"r1c1", "11"}, {"r1c2", "12"}});
+    }
+
+    // The page's own check answers the 0 of heading 2 with an alert box on the Tab that leaves
+    // it: the run stops quoting the box, presses nothing into it and leaves it for the teacher.
+    void aScorePageThatSpeaksStopsTheRunAndLeavesItsBox() {
+        prepare("table.html?kind=characteristics&rows=4&ticked=1,2,3&zero=alert", characteristicsTitle, 40,
+                q(2, 1), "3\t0\t2\n1\t2\t3\n");
+        const auto before = page_->inputValues();
+        auto outcome = run();
+        EXPECT_TRUE(outcome.shows(messages::pageSpoke(zeroScoreAlert, 1, 3, true)))
+            << outcome.shownTexts.join(" | ").toStdString();
+        const auto answered = [] {
+            return E2eSession::testBrowserTitle().value_or("").contains(alertAnswered);
+        };
+        EXPECT_FALSE(answered()) << "the run answered the page's box";
+        answerPageDialog();
+        ASSERT_TRUE(QTest::qWaitFor(answered, 5000)) << "the box is not open, or did not take Return";
+        expectChanges(before, page_->inputValues(), {{q(2, 1), "3"}, {q(2, 2), "0"}});
+    }
+
+    // A page whose script holds its main thread 300 ms on every input event.
+    void aSlowPageIsFilledRight() {
+        prepare("form.html?slow=300", formTitle, 9, "r1c1", "11\t12\t13\n21\t22\t23\n");
+        const auto before = page_->inputValues();
+        auto outcome = run();
+        EXPECT_TRUE(outcome.shows(done)) << outcome.shownTexts.join(" | ").toStdString();
+        expectChanges(
+            before, page_->inputValues(),
+            {{"r1c1", "11"}, {"r1c2", "12"}, {"r1c3", "13"}, {"r2c1", "21"}, {"r2c2", "22"}, {"r2c3", "23"}});
+    }
+
+    // Answers the page's open box as the teacher would, with Return (X11: the box has the
+    // keyboard in both browsers).
+    virtual void answerPageDialog() { E2eSession::xdotool({"key", "Return"}); }
 };
 
 } // namespace karvo::e2e

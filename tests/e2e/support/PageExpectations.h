@@ -23,6 +23,11 @@ inline const QString noScoreCell =
 
 inline const std::string characteristicsTitle = "คุณลักษณะอันพึงประสงค์";
 inline const std::string readingTitle = "คิดวิเคราะห์";
+inline const std::string formTitle = "แบบบันทึกข้อมูลนักเรียน";
+
+// table.html?zero=alert: what its box says, and the end of its title once the box is answered.
+inline const std::string zeroScoreAlert = "ไม่อนุญาตให้กรอกคะแนน 0 กรุณาตรวจสอบอีกครั้ง";
+inline const QString alertAnswered = QStringLiteral(" (ตอบแล้ว)");
 
 inline std::string q(int row, int column) { return test::characteristicsInputId(row, column); }
 inline std::string l(int row, int column) { return test::readingInputId(row, column); }

@@ -51,8 +51,10 @@ TEST_P(FirefoxFill, AFormPostedBackStopsTheRunBeforeItsNextKey) {
     aFormThatMovesStopsTheRunBeforeItsNextKey("reload");
 }
 
+// Firefox builds its box in the browser process after the page asks for it; until then its
+// focus rests on the page's document.
 TEST_P(FirefoxFill, AScorePageThatSpeaksStopsTheRunAndLeavesItsBox) {
-    aScorePageThatSpeaksStopsTheRunAndLeavesItsBox();
+    aScorePageThatSpeaksStopsTheRunAndLeavesItsBox(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runners, FirefoxFill, ::testing::ValuesIn(runnerNames()),

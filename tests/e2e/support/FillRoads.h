@@ -10,6 +10,7 @@
 
 #include <QTest>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -89,13 +90,19 @@ protected:
 
     // The page's own check answers the 0 of heading 2 with an alert box on the Tab that leaves
     // it: the run stops quoting the box, presses nothing into it and leaves it for the teacher.
-    void aScorePageThatSpeaksStopsTheRunAndLeavesItsBox() {
+    // boxMayComeLate: the browser may show its box only after the run's next look, which then
+    // finds the focus on the page's document and stops there saying the page moved.
+    void aScorePageThatSpeaksStopsTheRunAndLeavesItsBox(bool boxMayComeLate = false) {
         prepare("table.html?kind=characteristics&rows=4&ticked=1,2,3&zero=alert", characteristicsTitle, 40,
                 q(2, 1), "3\t0\t2\n1\t2\t3\n");
         const auto before = page_->inputValues();
         auto outcome = run();
-        EXPECT_TRUE(outcome.shows(messages::pageSpoke(zeroScoreAlert, 1, 3, true)))
+        const bool quoted = outcome.shows(messages::pageSpoke(zeroScoreAlert, 1, 3, true));
+        EXPECT_TRUE(quoted || (boxMayComeLate && outcome.shows(messages::pageMoved(1, 3, true))))
             << outcome.shownTexts.join(" | ").toStdString();
+        if (!quoted)
+            std::printf("the box came after the run's look: %s\n",
+                        outcome.shownTexts.join(" | ").toUtf8().constData());
         const auto answered = [] {
             return E2eSession::testBrowserTitle().value_or("").contains(alertAnswered);
         };

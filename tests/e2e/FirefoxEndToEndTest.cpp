@@ -30,6 +30,13 @@ protected:
 
     void TearDown() override { firefox_.reset(); }
 
+    // Firefox's box sits in the page's window, which may not hold the keyboard when the box
+    // came after the run.
+    void answerPageDialog() override {
+        E2eSession::focusTestBrowser();
+        FillRoads::answerPageDialog();
+    }
+
     std::unique_ptr<FirefoxBrowser> firefox_;
 };
 
@@ -47,9 +54,12 @@ TEST_P(FirefoxFill, AFormRenderedAnewStopsTheRunBeforeItsNextKey) {
     aFormThatMovesStopsTheRunBeforeItsNextKey("rerender");
 }
 
+// Firefox may show the post-back's page as loading only after the next paste.
 TEST_P(FirefoxFill, AFormPostedBackStopsTheRunBeforeItsNextKey) {
-    aFormThatMovesStopsTheRunBeforeItsNextKey("reload");
+    aFormThatMovesStopsTheRunBeforeItsNextKey("reload", true);
 }
+
+TEST_P(FirefoxFill, ASlowPageIsFilledRight) { aSlowPageIsFilledRight(); }
 
 // Firefox builds its box in the browser process after the page asks for it; until then its
 // focus rests on the page's document.

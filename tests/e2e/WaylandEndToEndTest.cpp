@@ -53,6 +53,8 @@ TEST_P(WaylandFill, AFormPostedBackStopsTheRunBeforeItsNextKey) {
     aFormThatMovesStopsTheRunBeforeItsNextKey("reload");
 }
 
+TEST_P(WaylandFill, ASlowPageIsFilledRight) { aSlowPageIsFilledRight(); }
+
 TEST_P(WaylandFill, AScorePageThatSpeaksStopsTheRunAndLeavesItsBox) {
     aScorePageThatSpeaksStopsTheRunAndLeavesItsBox();
 }

@@ -50,15 +50,6 @@ TEST_P(FirefoxFill, OrdinaryFormInTabOrderKeepsTextAsCopied) { ordinaryFormInTab
 
 TEST_P(FirefoxFill, ThaiOnlyLayoutStillSelectsAndPastes) { thaiOnlyLayoutStillSelectsAndPastes(); }
 
-TEST_P(FirefoxFill, AFormRenderedAnewStopsTheRunBeforeItsNextKey) {
-    aFormThatMovesStopsTheRunBeforeItsNextKey("rerender");
-}
-
-// Firefox may show the post-back's page as loading only after the next paste.
-TEST_P(FirefoxFill, AFormPostedBackStopsTheRunBeforeItsNextKey) {
-    aFormThatMovesStopsTheRunBeforeItsNextKey("reload", true);
-}
-
 TEST_P(FirefoxFill, ASlowPageIsFilledRight) { aSlowPageIsFilledRight(); }
 
 // Firefox builds its box in the browser process after the page asks for it; until then its

@@ -77,15 +77,12 @@ protected:
 
     // The form moves once r1c2 changes, on the Tab that leaves it (`how`: form.html's
     // rerender or reload): the run stops before the value of r1c3 and says the page moved;
-    // what it typed stays, and nothing is typed into the new form. moveMayBeSeenLate: the
-    // browser shows the page leaving only after the run's next look, so one more value goes
-    // into the leaving page (and is lost with it) and the run stops at the next field.
-    void aFormThatMovesStopsTheRunBeforeItsNextKey(const char* how, bool moveMayBeSeenLate = false) {
+    // what it typed stays, and nothing is typed into the new form.
+    void aFormThatMovesStopsTheRunBeforeItsNextKey(const char* how) {
         prepare(QString("form.html?%1=r1c2").arg(how), formTitle, 9, "r1c1", "11\t12\t13\n21\t22\t23\n");
         const auto before = page_->inputValues();
         auto outcome = run();
-        EXPECT_TRUE(outcome.shows(messages::pageMoved(1, 3, false)) ||
-                    (moveMayBeSeenLate && outcome.shows(messages::pageMoved(2, 1, false))))
+        EXPECT_TRUE(outcome.shows(messages::pageMoved(1, 3, false)))
             << outcome.shownTexts.join(" | ").toStdString();
         ASSERT_TRUE(page_->find(formTitle, 9));
         expectChanges(before, page_->inputValues(), {{"r1c1", "11"}, {"r1c2", "12"}});

@@ -1,8 +1,8 @@
 #pragma once
 
 // The stand-in's privacy permissions, secure input, VoiceOver and App Nap, as the keyboard and
-// accessibility calls of StandInDesktop.cpp consult them. Every function expects the
-// stand-in's lock to be held.
+// accessibility calls (StandInKeyEvents.cpp, StandInAccessibility.cpp) consult them. Every
+// function expects the stand-in's lock to be held.
 
 #include <string>
 #include <vector>

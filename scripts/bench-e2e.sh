@@ -6,7 +6,8 @@
 # A 40-row x 10-heading characteristics page filled at the field delay's slider minimum
 # (0.05 s): the run's time, the sum of the pauses the run must take, the overhead ratio
 # (time - pauses) / pauses, and whether every value landed in its own field; the same page
-# paced by the page (paced_seconds, paced_misplaced, paced_message); then the
+# paced by the page (paced_seconds, paced_misplaced, paced_message, and paced_call_NAME: the
+# time spent in each kind of backend call, with their count); then the
 # median time of one focus check, of one ticked-heading read on that page and of one run-guard
 # check (the window in front, compared with the run's own; made before every key).
 # --busy runs two busy loops beside it (a laptop with other work), for the whole session.
@@ -56,7 +57,7 @@ bench='
   paced=$("$tool" --open "$url" --title "คุณลักษณะอันพึงประสงค์" --focus "$start" --data "$paced_data" \
         --mode auto --start-delay 0 --field-delay 0.05 --pacing page)
   echo "$paced" | sed -n -e "s/^seconds=/paced_seconds=/p" -e "s/^misplaced=/paced_misplaced=/p" \
-    -e "s/^message=/paced_message=/p" -e "s/^slept=/paced_slept=/p"
+    -e "s/^message=/paced_message=/p" -e "s/^slept=/paced_slept=/p" -e "s/^call_/paced_call_/p"
   "$tool" --open "$url" --title "คุณลักษณะอันพึงประสงค์" --focus "$start" --probe 100 |
     sed -e "s/^focus_check_ms=.*/& (goal <= 2)/" -e "s/^heading_read_ms=.*/& (goal <= 50)/" \
         -e "s/^guard_check_ms=.*/& (goal <= 0.5)/"

@@ -71,6 +71,10 @@ public:
     // A number that changes whenever what the clipboard holds changes (our own writes
     // included). Cheap: no data is read. Failure: absent, as where the backend cannot tell.
     virtual std::optional<std::uint64_t> clipboardGeneration() { return std::nullopt; }
+    // The application pasted into has answered a key sent after the last paste (a Tab took
+    // its focus on), so it has read what it pasted: the next write need not wait for its reads
+    // to go quiet. Any thread. Failure: silent.
+    virtual void pasteAnswered() {}
     // Whether what the clipboard holds is marked as not to be shown (a password manager's
     // copy). Failure: false.
     virtual bool clipboardConcealed() { return false; }

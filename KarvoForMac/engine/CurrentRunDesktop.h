@@ -107,6 +107,10 @@ public:
         return inner_.clipboard.clipboardGeneration();
     }
     bool clipboardConcealed() override { return inner_.clipboard.clipboardConcealed(); }
+    void pasteAnswered() override {
+        if (isCurrent())
+            inner_.clipboard.pasteAnswered();
+    }
 
     // --- pauses: while current, and woken when the engine goes ------------------------------
     void sleepMicroseconds(std::uint32_t microseconds) override;

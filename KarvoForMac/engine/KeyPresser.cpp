@@ -65,4 +65,12 @@ KeyPresser::Paced KeyPresser::replacePaced(const std::string& value, PagePacer& 
     return Paced::sent;
 }
 
+PagePacer::Wait KeyPresser::awaitTabTaken(PagePacer& pacer, const std::optional<AXElement>& from) {
+    pacer.keyPressed();
+    const PagePacer::Wait moved = pacer.awaitFocusLeft(from);
+    if (moved == PagePacer::Wait::confirmed)
+        clipboard_.pasteAnswered();
+    return moved;
+}
+
 } // namespace karvo

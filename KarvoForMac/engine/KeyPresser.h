@@ -43,6 +43,11 @@ public:
     enum class Paced { sent, keyRefused, selectionUnconfirmed };
     Paced replacePaced(const std::string& value, PagePacer& pacer, const std::optional<AXElement>& input);
 
+    // Paced: after a Tab, until the focus has left `from` (see PagePacer::awaitFocusLeft). A Tab
+    // the page answered was taken after every key before it, a paste's reads of the clipboard
+    // included, so the next value is written without waiting for those reads to go quiet.
+    PagePacer::Wait awaitTabTaken(PagePacer& pacer, const std::optional<AXElement>& from);
+
     RunGuard::Verdict refusal() const { return refusal_; }
 
 private:

@@ -28,7 +28,7 @@ ScoreTableFillDriver::Search ScoreTableFillDriver::tabTo(SheetCell target, KeyPr
         if (!keys.pressTab())
             return Search::keyRefused;
         if (pacer_.paced()) {
-            if (const Search after = afterPacedTab(left, focus, change); after != Search::found)
+            if (const Search after = afterPacedTab(left, focus, change, keys); after != Search::found)
                 return after;
             continue;
         }
@@ -47,9 +47,9 @@ ScoreTableFillDriver::Search ScoreTableFillDriver::tabTo(SheetCell target, KeyPr
 }
 
 ScoreTableFillDriver::Search ScoreTableFillDriver::afterPacedTab(const std::optional<AXElement>& left,
-                                                                 Focus& focus, PageChange& change) {
-    pacer_.keyPressed();
-    const PagePacer::Wait moved = pacer_.awaitFocusLeft(left);
+                                                                 Focus& focus, PageChange& change,
+                                                                 KeyPresser& keys) {
+    const PagePacer::Wait moved = keys.awaitTabTaken(pacer_, left);
     if (moved == PagePacer::Wait::timedOut)
         return Search::tabUnconfirmed;
     if (moved == PagePacer::Wait::unreadable)

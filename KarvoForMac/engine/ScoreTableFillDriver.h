@@ -46,7 +46,8 @@ private:
     Search tabTo(SheetCell target, KeyPresser& keys, Focus& focus, PauseTail& afterTab, PageChange& change);
     // Paced by the page, after a Tab: on once the focus left `left`, then once the id of an
     // input it landed on reads. Sets `focus`, or `change` when the page moved or spoke.
-    Search afterPacedTab(const std::optional<AXElement>& left, Focus& focus, PageChange& change);
+    Search afterPacedTab(const std::optional<AXElement>& left, Focus& focus, PageChange& change,
+                         KeyPresser& keys);
 
     RunTicket& run_;
     const BrowserPage& page_;

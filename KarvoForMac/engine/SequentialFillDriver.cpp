@@ -49,8 +49,7 @@ std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) 
             if (!keys.pressTab())
                 return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
             if (pacer_.paced()) {
-                pacer_.keyPressed();
-                const PagePacer::Wait moved = pacer_.awaitFocusLeft(left);
+                const PagePacer::Wait moved = keys.awaitTabTaken(pacer_, left);
                 if (moved == PagePacer::Wait::timedOut) {
                     const auto& [row, cell] = places[static_cast<std::size_t>(cellsDone)];
                     return messages::stepNotConfirmed(messages::PacedStep::tab, row, cell, false);

@@ -56,6 +56,8 @@ TEST_P(PacedFill, WaitsForThePageAndStopsWhenItNeverAnswers) {
             c.scoreTable ? PageMode::automatic : PageMode::sequential, c.pacing);
 
     EXPECT_EQ(sim().pasteboard(), "user");
+    // Told only once a Tab after the paste was answered, so never before the paste was handled.
+    EXPECT_EQ(sim().pastesAnsweredUnhandled(), 0);
     if (!c.keys.empty()) {
         EXPECT_EQ(sim().keys(), c.keys);
     }
@@ -78,10 +80,13 @@ TEST_P(PacedFill, WaitsForThePageAndStopsWhenItNeverAnswers) {
     // Paced, the field delay is taken once only: before the teacher's clipboard goes back.
     const Log log = sim().log();
     const auto fieldPauses = std::count(log.begin(), log.end(), "pause 120000");
-    if (c.pacing == Pacing::pageConfirmed)
+    if (c.pacing == Pacing::pageConfirmed) {
         EXPECT_EQ(fieldPauses, 1);
-    else
+        EXPECT_GT(sim().pastesAnswered(), 0);
+    } else {
         EXPECT_GT(fieldPauses, 5);
+        EXPECT_EQ(sim().pastesAnswered(), 0);
+    }
 }
 
 constexpr auto never = SimDesktop::neverHandled;

@@ -250,6 +250,39 @@ TEST(LinuxBrowserTiming, ABrowserSettlesOnceUntilItsFocusHasAnId) {
     EXPECT_EQ(reads, 3) << "another browser process settles on its own";
 }
 
+// Once a key after the paste was answered the browser has read the value: neither its reads
+// nor an owed paste hold the next offer back, and a read after that is waited for as before.
+TEST(LinuxPasteHandshake, AnAnsweredPasteHoldsNothingBack) {
+    PasteHandshake<OfferReads> handshake;
+    int pumps = 0;
+    const OfferReads::Pump pump = [&] {
+        ++pumps;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const auto waitedFor = [&](auto&& wait) {
+        pumps = 0;
+        wait();
+        return pumps > 0;
+    };
+    const auto offer = std::make_shared<OfferReads>();
+    handshake.replace(offer);
+
+    handshake.arm();
+    EXPECT_TRUE(waitedFor([&] { handshake.settle(std::chrono::milliseconds(30), pump); }))
+        << "an owed paste is waited for";
+    handshake.arm();
+    handshake.answered();
+    EXPECT_FALSE(waitedFor([&] { handshake.settle(std::chrono::milliseconds(30), pump); }));
+
+    offer->markRead();
+    EXPECT_TRUE(waitedFor([&] { handshake.awaitReadsDone(pump); })) << "reads go quiet first";
+    offer->markRead();
+    handshake.answered();
+    EXPECT_FALSE(waitedFor([&] { handshake.awaitReadsDone(pump); }));
+    offer->markRead();
+    EXPECT_TRUE(waitedFor([&] { handshake.awaitReadsDone(pump); })) << "a read after the answer counts";
+}
+
 // A reader that never stops (a tool polling the clipboard) must not hold the next offer, the
 // teacher's clipboard put back after a run, back for ever: without a bound this test hangs.
 TEST(LinuxPasteHandshake, TheQuietWaitEndsWhileReadsGoOn) {

@@ -267,6 +267,16 @@ int SimDesktop::pasteboardTextReads() const {
     return textReads_;
 }
 
+int SimDesktop::pastesAnswered() const {
+    std::lock_guard held(mutex_);
+    return pastesAnswered_;
+}
+
+int SimDesktop::pastesAnsweredUnhandled() const {
+    std::lock_guard held(mutex_);
+    return pastesAnsweredUnhandled_;
+}
+
 int SimDesktop::pasteboardCallsOffMainThread() const {
     std::lock_guard held(mutex_);
     return pasteboardOffMainThread_;
@@ -611,6 +621,14 @@ bool SimDesktop::clipboardReadableAnyThread() {
 std::optional<std::uint64_t> SimDesktop::clipboardGeneration() {
     std::lock_guard held(mutex_);
     return changeCount_;
+}
+
+void SimDesktop::pasteAnswered() {
+    std::lock_guard held(mutex_);
+    ++pastesAnswered_;
+    if (std::any_of(pendingKeys_.begin(), pendingKeys_.end(),
+                    [](const PendingKey& pending) { return pending.key == Key::paste; }))
+        ++pastesAnsweredUnhandled_;
 }
 
 bool SimDesktop::clipboardConcealed() {

@@ -98,6 +98,10 @@ public:
     int valueReads() const;
     int pasteboardCallsOffMainThread() const;
     int pasteboardTextReads() const;
+    // Times the run said the page had read its paste; of those, times a paste was still
+    // waiting to be handled (it would then take whatever is written next).
+    int pastesAnswered() const;
+    int pastesAnsweredUnhandled() const;
 
     // The page, under the desktop's lock.
     template <typename Call>
@@ -144,6 +148,7 @@ public:
     bool clipboardReadableAnyThread() override;
     std::optional<std::uint64_t> clipboardGeneration() override;
     bool clipboardConcealed() override;
+    void pasteAnswered() override;
     Refusal textRefusal(const std::string& text) override;
     void sleepMicroseconds(std::uint32_t microseconds) override;
     // A held pause ends early when woken.
@@ -195,6 +200,8 @@ private:
     bool clipboardReadWaiting_ = false;
     bool clipboardConcealed_ = false;
     int textReads_ = 0;
+    int pastesAnswered_ = 0;
+    int pastesAnsweredUnhandled_ = 0;
     std::vector<std::string> log_;
     std::uint64_t clock_ = 0;
     int accessibilityReads_ = 0;

@@ -42,6 +42,9 @@ public:
     // Before the next key or clipboard change: waits until an owed value has been read,
     // or timeout passes. Returns at once when nothing is owed.
     virtual void settlePaste(std::chrono::milliseconds timeout) = 0;
+    // A key sent after the paste was answered: the browser has read the value (see
+    // Clipboard::pasteAnswered), so the next change need not wait on its reads.
+    virtual void pasteAnswered() {}
 };
 
 } // namespace karvo::linux_desktop

@@ -79,6 +79,7 @@ public:
     bool clipboardReadableAnyThread() override { return true; }
     std::optional<std::uint64_t> clipboardGeneration() override { return routes_.clipboard().generation(); }
     bool clipboardConcealed() override { return routes_.clipboard().concealed(); }
+    void pasteAnswered() override { routes_.clipboard().pasteAnswered(); }
     // Where values are typed instead of pasted, only those the typing rule lets through.
     Refusal textRefusal(const std::string& text) override { return routes_.textRefusal(text); }
     void sleepMicroseconds(std::uint32_t microseconds) override;

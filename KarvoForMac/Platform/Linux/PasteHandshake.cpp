@@ -43,6 +43,12 @@ void OfferReads::awaitTaken(std::chrono::steady_clock::time_point deadline, cons
     takenChanged_.wait_until(lock, deadline, [&] { return taken_; });
 }
 
+void OfferReads::readsDone() {
+    std::lock_guard lock(mutex_);
+    lastRead_.reset();
+    takenChanged_.notify_all();
+}
+
 std::optional<std::chrono::steady_clock::time_point> OfferReads::readsDoneAt() {
     std::lock_guard lock(mutex_);
     if (!lastRead_)

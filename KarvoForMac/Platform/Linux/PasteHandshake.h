@@ -25,6 +25,8 @@ public:
     // Until the reads have gone quiet, or at most half a second while they go on; at once
     // when there were none.
     void awaitQuiet(const Pump& pump);
+    // The reader is known to be done: reads so far need no quiet after them (a later one does).
+    void readsDone();
 
 private:
     // The moment the browser is taken to be done with this offer; none when it never read it.
@@ -73,6 +75,19 @@ public:
         }
         if (offer)
             offer->forgetTaken();
+    }
+
+    // The browser answered a key sent after the paste: it has read what it pastes, and
+    // nothing is owed or waited for of our last offer.
+    void answered() {
+        std::shared_ptr<Offer> offer;
+        {
+            std::lock_guard lock(mutex_);
+            pasteOwed_ = false;
+            offer = current_;
+        }
+        if (offer)
+            offer->readsDone();
     }
 
     // Waits until an owed value has been read, or `timeout` passes. Returns at once when

@@ -15,7 +15,8 @@
 // keys it pressed oblige the run to take), slept (seconds of sleep the run asked for, read
 // retries included, work it did inside a pause not) and sleeps (their count), clipboard (the
 // clipboard text after the run, with \t and \n escaped), paste_keys and other_keys (seconds
-// spent inside key presses).
+// spent inside key presses), and call_NAME lines: the time spent in each kind of backend call
+// (reads, the front-window check), with their count.
 // --probe N measures instead of filling: the median of N focus checks
 // (focused element and its DOM id), of N ticked-heading reads on the page in front, and of
 // N run-guard checks (the window in front, compared with the one the run started in).
@@ -41,24 +42,160 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <thread>
 
 using namespace karvo;
 
 namespace {
 
+// Time spent in each kind of call the run makes to the backend, by name: where a run's time
+// goes beside its pauses.
+class CallTimes {
+public:
+    template <typename Call>
+    auto timed(const char* name, Call&& call) {
+        const auto start = std::chrono::steady_clock::now();
+        struct Record {
+            CallTimes& times;
+            const char* name;
+            std::chrono::steady_clock::time_point start;
+            ~Record() { times.add(name, std::chrono::steady_clock::now() - start); }
+        } record{*this, name, start};
+        return call();
+    }
+    void print(const char* prefix) const {
+        std::lock_guard lock(mutex_);
+        for (const auto& [name, entry] : entries_)
+            std::printf("%scall_%s=%.3f s in %llu\n", prefix, name.c_str(), entry.seconds,
+                        static_cast<unsigned long long>(entry.count));
+    }
+
+private:
+    void add(const char* name, std::chrono::steady_clock::duration spent) {
+        std::lock_guard lock(mutex_);
+        auto& entry = entries_[name];
+        entry.seconds += std::chrono::duration<double>(spent).count();
+        ++entry.count;
+    }
+    struct Entry {
+        double seconds = 0;
+        std::uint64_t count = 0;
+    };
+    mutable std::mutex mutex_;
+    std::map<std::string, Entry> entries_;
+};
+
+// The backend's reads, timed.
+class TimedReads final : public AccessibilityReads {
+public:
+    TimedReads(AccessibilityReads& inner, CallTimes& times) : inner_(inner), times_(times) {}
+
+    std::optional<AXElement> frontmostApplication() override {
+        return times_.timed("frontmostApplication", [&] { return inner_.frontmostApplication(); });
+    }
+    void enableEnhancedAccessibility(const AXElement& app) override {
+        inner_.enableEnhancedAccessibility(app);
+    }
+    void restoreEnhancedAccessibility(const AXElement& app) override {
+        inner_.restoreEnhancedAccessibility(app);
+    }
+    void restoreAllEnhancedAccessibility() override { inner_.restoreAllEnhancedAccessibility(); }
+    std::optional<AXElement> focusedElement(const AXElement& app) override {
+        return times_.timed("focusedElement", [&] { return inner_.focusedElement(app); });
+    }
+    std::optional<std::string> focusedWindowTitle(const AXElement& app) override {
+        return times_.timed("focusedWindowTitle", [&] { return inner_.focusedWindowTitle(app); });
+    }
+    std::optional<std::string> domIdentifier(const AXElement& element) override {
+        return times_.timed("domIdentifier", [&] { return inner_.domIdentifier(element); });
+    }
+    bool isPageRoot(const AXElement& element) override {
+        return times_.timed("isPageRoot", [&] { return inner_.isPageRoot(element); });
+    }
+    std::optional<AXElement> parent(const AXElement& element) override {
+        return times_.timed("parent", [&] { return inner_.parent(element); });
+    }
+    std::optional<std::vector<AXElement>> children(const AXElement& element) override {
+        return times_.timed("children", [&] { return inner_.children(element); });
+    }
+    std::optional<std::int64_t> numberValue(const AXElement& element) override {
+        return times_.timed("numberValue", [&] { return inner_.numberValue(element); });
+    }
+    std::optional<std::string> textValue(const AXElement& element) override {
+        return times_.timed("textValue", [&] { return inner_.textValue(element); });
+    }
+    std::optional<TextSelection> textSelection(const AXElement& element) override {
+        return times_.timed("textSelection", [&] { return inner_.textSelection(element); });
+    }
+    std::optional<bool> sameElement(const AXElement& a, const AXElement& b) override {
+        return times_.timed("sameElement", [&] { return inner_.sameElement(a, b); });
+    }
+    std::optional<ElementKind> elementKind(const AXElement& element) override {
+        return times_.timed("elementKind", [&] { return inner_.elementKind(element); });
+    }
+    bool pageLoading(const AXElement& element) override {
+        return times_.timed("pageLoading", [&] { return inner_.pageLoading(element); });
+    }
+    std::optional<std::string> pageDialog(const AXElement& app) override {
+        return times_.timed("pageDialog", [&] { return inner_.pageDialog(app); });
+    }
+
+private:
+    AccessibilityReads& inner_;
+    CallTimes& times_;
+};
+
+// The backend's clipboard, timed.
+class TimedClipboard final : public Clipboard {
+public:
+    TimedClipboard(Clipboard& inner, CallTimes& times) : inner_(inner), times_(times) {}
+
+    std::optional<std::string> pasteboardString() override {
+        return times_.timed("pasteboardString", [&] { return inner_.pasteboardString(); });
+    }
+    void clearPasteboard() override { inner_.clearPasteboard(); }
+    void writePasteboardString(const std::string& text, PasteboardContent kind) override {
+        times_.timed("writePasteboardString", [&] { inner_.writePasteboardString(text, kind); });
+    }
+    std::optional<ClipboardContents> clipboardContents(std::size_t limitBytes) override {
+        return times_.timed("clipboardContents", [&] { return inner_.clipboardContents(limitBytes); });
+    }
+    void restoreClipboardContents(const ClipboardContents& contents) override {
+        times_.timed("restoreClipboardContents", [&] { inner_.restoreClipboardContents(contents); });
+    }
+    bool clipboardStillOurs() override {
+        return times_.timed("clipboardStillOurs", [&] { return inner_.clipboardStillOurs(); });
+    }
+    bool clipboardReadableAnyThread() override { return inner_.clipboardReadableAnyThread(); }
+    std::optional<std::uint64_t> clipboardGeneration() override {
+        return times_.timed("clipboardGeneration", [&] { return inner_.clipboardGeneration(); });
+    }
+    bool clipboardConcealed() override { return inner_.clipboardConcealed(); }
+    void pasteAnswered() override { inner_.pasteAnswered(); }
+
+private:
+    Clipboard& inner_;
+    CallTimes& times_;
+};
+
 // The backend's keys and pauses, counted: the pauses the engine asks for, and the time spent
 // inside key presses.
 class CountedKeysAndPauses final : public Keyboard, public Clock {
 public:
-    explicit CountedKeysAndPauses(Platform& inner) : inner_(inner) {}
+    CountedKeysAndPauses(Platform& inner, CallTimes& times) : inner_(inner), times_(times) {}
 
     std::uint64_t pausedMicroseconds() const { return paused_; }
     std::uint64_t sleeps() const { return sleeps_; }
 
     TrustAnswer checkTrust(bool prompt) override { return inner_.checkTrust(prompt); }
-    std::optional<FrontWindow> frontWindow() override { return inner_.frontWindow(); }
-    bool sameWindow(const FrontWindow& a, const FrontWindow& b) override { return inner_.sameWindow(a, b); }
+    std::optional<FrontWindow> frontWindow() override {
+        return times_.timed("frontWindow", [&] { return inner_.frontWindow(); });
+    }
+    bool sameWindow(const FrontWindow& a, const FrontWindow& b) override {
+        return times_.timed("sameWindow", [&] { return inner_.sameWindow(a, b); });
+    }
     void postKey(Key key) override {
         const auto start = std::chrono::steady_clock::now();
         inner_.postKey(key);
@@ -88,6 +225,7 @@ public:
 
 private:
     Platform& inner_;
+    CallTimes& times_;
     std::atomic<std::uint64_t> paused_{0};
     std::atomic<std::uint64_t> sleeps_{0};
     std::atomic<std::uint64_t> pasteKeys_{0};
@@ -212,7 +350,10 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     linux_desktop::LinuxPlatform native;
-    CountedKeysAndPauses counted(native);
+    CallTimes times;
+    CountedKeysAndPauses counted(native, times);
+    TimedReads reads(native, times);
+    TimedClipboard clipboard(native, times);
 
     e2e::AtspiPage page(native.atspiLoop());
     if (parser.isSet("open")) {
@@ -249,7 +390,7 @@ int main(int argc, char** argv) {
     }
     const QString text = QString::fromStdString(native.pasteboardString().value_or(""));
 
-    AutofillManager manager(Desktop{native, counted, native, counted});
+    AutofillManager manager(Desktop{reads, counted, clipboard, counted});
     manager.setStartDelaySeconds(parser.value("start-delay").toDouble());
     manager.setFieldDelaySeconds(parser.value("field-delay").toDouble());
 
@@ -268,6 +409,7 @@ int main(int argc, char** argv) {
                     counted.pausedMicroseconds() / 1e6, static_cast<unsigned long long>(counted.sleeps()),
                     counted.pasteKeyMicroseconds() / 1e6, counted.otherKeyMicroseconds() / 1e6,
                     after ? escaped(QString::fromStdString(*after)).toStdString().c_str() : "(none)");
+        times.print("");
         std::fflush(stdout);
     };
     QObject::connect(&manager, &AutofillManager::runFinished, &app, [&] {

@@ -308,6 +308,8 @@ bool DataControlClipboard::stillOurs() { return ownSelection() != nullptr; }
 
 void DataControlClipboard::armPaste() { handshake_.arm(); }
 
+void DataControlClipboard::pasteAnswered() { handshake_.answered(); }
+
 void DataControlClipboard::settlePaste(std::chrono::milliseconds timeout) {
     handshake_.settle(timeout, nullptr);
 }

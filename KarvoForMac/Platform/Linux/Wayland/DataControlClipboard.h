@@ -42,6 +42,7 @@ public:
     bool concealed() override;
     void armPaste() override;
     void settlePaste(std::chrono::milliseconds timeout) override;
+    void pasteAnswered() override;
 
     struct Offer;
 

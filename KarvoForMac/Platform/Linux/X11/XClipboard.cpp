@@ -252,6 +252,8 @@ std::optional<long> XClipboard::handOverAtQuit(const std::string& keeperPath) {
 
 void XClipboard::armPaste() { handshake_.arm(); }
 
+void XClipboard::pasteAnswered() { handshake_.answered(); }
+
 void XClipboard::settlePaste(std::chrono::milliseconds timeout) { handshake_.settle(timeout, readsPump()); }
 
 } // namespace karvo::linux_desktop

@@ -56,6 +56,7 @@ public:
     // Before the next key or clipboard change: wait until an owed value has been read, or
     // `timeout` passes. Returns at once when nothing is owed or it was read already.
     void settlePaste(std::chrono::milliseconds timeout) override;
+    void pasteAnswered() override;
 
 private:
     // Our own offer's formats, read on the GUI thread.

@@ -7,6 +7,7 @@
 #include "AtspiReads.h"
 #include "AtspiTree.h"
 #include "FocusTracker.h"
+#include "PageAncestry.h"
 
 #include <utility>
 
@@ -19,7 +20,7 @@ constexpr std::chrono::milliseconds readTimeout{2500};
 } // namespace
 
 AtspiDesktop::AtspiDesktop(bool followActiveWindow, Sleep sleep)
-    : loop_(AtspiLoop::start()), sleep_(std::move(sleep)) {
+    : loop_(AtspiLoop::start()), sleep_(std::move(sleep)), ancestry_(std::make_unique<PageAncestry>()) {
     loop_->post([this, followActiveWindow] {
         if (!loop_->initialised())
             return;
@@ -33,6 +34,7 @@ AtspiDesktop::~AtspiDesktop() {
     loop_->call<bool>([this] {
         activeWindow_.reset();
         focus_.reset();
+        ancestry_.reset();
         return true;
     });
     loop_->stop();
@@ -239,13 +241,25 @@ std::optional<ElementKind> AtspiDesktop::elementKind(const AXElement& element) {
 }
 
 bool AtspiDesktop::pageLoading(const AXElement& element) {
-    return onLoop(element, [](AtspiAccessible* object) { return pageBusyAbove(object); }).value_or(false);
+    return onLoop(element,
+                  [this](AtspiAccessible* object) {
+                      const Accessible document = ancestry_->placeOf(object).document;
+                      if (!document)
+                          return false;
+                      const auto states = statesOf(document.get());
+                      if (states && hasState(*states, ATSPI_STATE_DEFUNCT))
+                          ancestry_->forget(document.get());
+                      return states && hasState(*states, ATSPI_STATE_BUSY);
+                  })
+        .value_or(false);
 }
 
 std::optional<std::string> AtspiDesktop::pageDialog(const AXElement& app) {
     return onLoop(app, [this](AtspiAccessible* application) -> std::optional<std::string> {
         Accessible focused = focusedObjectIn(application);
-        Accessible dialog = openDialog(application, focused.get());
+        Accessible dialog = focused ? ancestry_->placeOf(focused.get()).dialog : Accessible();
+        if (!dialog)
+            dialog = openDialogWindow(application); // a box of its own, its focus not yet announced
         if (!dialog)
             return std::nullopt;
         return dialogText(dialog.get());

@@ -21,6 +21,7 @@ namespace karvo::linux_desktop {
 class ActiveWindowTracker;
 class AtspiLoop;
 class FocusTracker;
+class PageAncestry;
 
 // Other applications as AT-SPI2 shows them, whatever the display server: every read runs on
 // the AT-SPI loop, bounded in time. The window in front is the caller's to find (X names it;
@@ -104,6 +105,7 @@ private:
     Sleep sleep_;
     std::unique_ptr<FocusTracker> focus_;               // loop thread only
     std::unique_ptr<ActiveWindowTracker> activeWindow_; // loop thread only; Wayland sessions
+    std::unique_ptr<PageAncestry> ancestry_;            // loop thread only
     // The teacher has been told what switching the session's accessibility on means.
     bool switchExplained_ = false;
     UnansweredTabs unansweredTabs_;

@@ -10,14 +10,6 @@ bool isCheckable(AtspiRole role) {
            role == ATSPI_ROLE_CHECK_MENU_ITEM || role == ATSPI_ROLE_RADIO_BUTTON;
 }
 
-bool isDocument(AtspiRole role) {
-    return role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_DOCUMENT_FRAME;
-}
-
-bool isDialog(AtspiRole role) { return role == ATSPI_ROLE_ALERT || role == ATSPI_ROLE_DIALOG; }
-
-// Deeper than any page nests its inputs; a loop in a broken tree ends here.
-constexpr int maxClimb = 256;
 // More elements than any alert box holds.
 constexpr int maxDialogElements = 200;
 
@@ -118,45 +110,21 @@ std::optional<ElementKind> kindOf(AtspiAccessible* object) {
     auto states = statesOf(object);
     if (!role || !states || hasState(*states, ATSPI_STATE_DEFUNCT))
         return std::nullopt;
-    if (isDocument(*role))
+    if (isDocumentRole(*role))
         return ElementKind::page;
     if (hasState(*states, ATSPI_STATE_EDITABLE))
         return ElementKind::editableText;
     return ElementKind::other;
 }
 
-bool pageBusyAbove(AtspiAccessible* object) {
-    Accessible node = Accessible::retain(object);
-    for (int level = 0; node && level < maxClimb; ++level) {
-        const auto role = roleOf(node.get());
-        if (role && isDocument(*role)) {
-            const auto states = statesOf(node.get());
-            return states && hasState(*states, ATSPI_STATE_BUSY);
-        }
-        if (role == ATSPI_ROLE_APPLICATION || role == ATSPI_ROLE_FRAME)
-            return false;
-        node = parentOf(node.get());
-    }
-    return false;
-}
-
-Accessible openDialog(AtspiAccessible* app, AtspiAccessible* focused) {
-    Accessible node = Accessible::retain(focused);
-    for (int level = 0; node && level < maxClimb; ++level) {
-        const auto role = roleOf(node.get());
-        if (role && isDialog(*role))
-            return node;
-        if (role && (isDocument(*role) || *role == ATSPI_ROLE_APPLICATION))
-            break;
-        node = parentOf(node.get());
-    }
-    // A box that is a window of its own, its focus not yet announced.
+Accessible openDialogWindow(AtspiAccessible* app) {
     for (Accessible& window : childrenOf(app).value_or(std::vector<Accessible>{})) {
         const auto role = roleOf(window.get());
-        const auto states = statesOf(window.get());
+        if (!role || !isDialogRole(*role))
+            continue;
         // Only the active one: a bubble the browser shows beside the page is not the page's box.
-        if (role && isDialog(*role) && states && hasState(*states, ATSPI_STATE_ACTIVE) &&
-            !hasState(*states, ATSPI_STATE_DEFUNCT))
+        const auto states = statesOf(window.get());
+        if (states && hasState(*states, ATSPI_STATE_ACTIVE) && !hasState(*states, ATSPI_STATE_DEFUNCT))
             return std::move(window);
     }
     return {};

@@ -17,6 +17,12 @@ namespace karvo::linux_desktop {
 
 using Accessible = GRef<AtspiAccessible>;
 
+inline bool isDocumentRole(AtspiRole role) {
+    return role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_DOCUMENT_FRAME;
+}
+// The roles of a browser's alert, confirm or prompt box.
+inline bool isDialogRole(AtspiRole role) { return role == ATSPI_ROLE_ALERT || role == ATSPI_ROLE_DIALOG; }
+
 // More children than any element of a page has (a score table's body holds a few hundred).
 inline constexpr int maxChildCount = 10000;
 
@@ -49,15 +55,10 @@ std::optional<std::string> textOf(AtspiAccessible* object);
 // gone (defunct).
 std::optional<ElementKind> kindOf(AtspiAccessible* object);
 
-// Whether the web document holding object (or object itself) is busy loading; false when no
-// document is found above it or its states cannot be read.
-bool pageBusyAbove(AtspiAccessible* object);
-
-// The browser's own alert, confirm or prompt box in app: an ancestor of the focused element
-// with the role of an alert or a dialog (not inside a web document: the page's own elements
-// are not the browser's box), else an active top-level window of app with that role. Null
-// when there is none.
-Accessible openDialog(AtspiAccessible* app, AtspiAccessible* focused);
+// The browser's own alert, confirm or prompt box in app, when the focus is not in one
+// (see PageAncestry): an active top-level window of app with that role. Null when there is
+// none.
+Accessible openDialogWindow(AtspiAccessible* app);
 
 // What a box says: its description, else the names of the labels inside it, else its name.
 std::string dialogText(AtspiAccessible* dialog);

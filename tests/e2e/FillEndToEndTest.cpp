@@ -265,6 +265,38 @@ TEST_P(FillEndToEnd, EscPressedMidRunStopsIt) {
 INSTANTIATE_TEST_SUITE_P(Runners, FillEndToEnd, ::testing::ValuesIn(runnerNames()),
                          [](const auto& info) { return info.param; });
 
+// The roads again, paced by the page's confirmations in place of the fixed pauses.
+class PacedFillEndToEnd : public FillEndToEnd {};
+
+TEST_P(PacedFillEndToEnd, TickedHeadingsOfTwoRowsThenClearTheSameCells) {
+    tickedHeadingsOfTwoRowsThenClearTheSameCells();
+}
+
+TEST_P(PacedFillEndToEnd, ReadingPageFromTheSecondTickedHeading) { readingPageFromTheSecondTickedHeading(); }
+
+TEST_P(PacedFillEndToEnd, OrdinaryFormInTabOrderKeepsTextAsCopied) {
+    ordinaryFormInTabOrderKeepsTextAsCopied();
+}
+
+TEST_P(PacedFillEndToEnd, ThaiOnlyLayoutStillSelectsAndPastes) { thaiOnlyLayoutStillSelectsAndPastes(); }
+
+TEST_P(PacedFillEndToEnd, AFormRenderedAnewStopsTheRunBeforeItsNextKey) {
+    aFormThatMovesStopsTheRunBeforeItsNextKey("rerender");
+}
+
+TEST_P(PacedFillEndToEnd, AFormPostedBackStopsTheRunBeforeItsNextKey) {
+    aFormThatMovesStopsTheRunBeforeItsNextKey("reload");
+}
+
+TEST_P(PacedFillEndToEnd, ASlowPageIsFilledRight) { aSlowPageIsFilledRight(); }
+
+TEST_P(PacedFillEndToEnd, AScorePageThatSpeaksStopsTheRunAndLeavesItsBox) {
+    aScorePageThatSpeaksStopsTheRunAndLeavesItsBox();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, PacedFillEndToEnd, ::testing::Values(pacedRunner),
+                         [](const auto& info) { return info.param; });
+
 } // namespace
 } // namespace karvo::e2e
 

@@ -61,6 +61,30 @@ TEST_P(FirefoxFill, AScorePageThatSpeaksStopsTheRunAndLeavesItsBox) {
 INSTANTIATE_TEST_SUITE_P(Runners, FirefoxFill, ::testing::ValuesIn(runnerNames()),
                          [](const auto& info) { return info.param; });
 
+// The roads again, paced by the page's confirmations in place of the fixed pauses.
+class PacedFirefoxFill : public FirefoxFill {};
+
+TEST_P(PacedFirefoxFill, TickedHeadingsOfTwoRowsThenClearTheSameCells) {
+    tickedHeadingsOfTwoRowsThenClearTheSameCells();
+}
+
+TEST_P(PacedFirefoxFill, ReadingPageFromTheSecondTickedHeading) { readingPageFromTheSecondTickedHeading(); }
+
+TEST_P(PacedFirefoxFill, OrdinaryFormInTabOrderKeepsTextAsCopied) {
+    ordinaryFormInTabOrderKeepsTextAsCopied();
+}
+
+TEST_P(PacedFirefoxFill, ThaiOnlyLayoutStillSelectsAndPastes) { thaiOnlyLayoutStillSelectsAndPastes(); }
+
+TEST_P(PacedFirefoxFill, ASlowPageIsFilledRight) { aSlowPageIsFilledRight(); }
+
+TEST_P(PacedFirefoxFill, AScorePageThatSpeaksStopsTheRunAndLeavesItsBox) {
+    aScorePageThatSpeaksStopsTheRunAndLeavesItsBox(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, PacedFirefoxFill, ::testing::Values(pacedRunner),
+                         [](const auto& info) { return info.param; });
+
 } // namespace
 } // namespace karvo::e2e
 

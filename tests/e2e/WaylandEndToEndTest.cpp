@@ -120,6 +120,28 @@ TEST(WaylandBackend, TheWindowInFrontIsTheBrowserWindowHoldingTheKeyboard) {
 INSTANTIATE_TEST_SUITE_P(Runners, WaylandFill, ::testing::ValuesIn(runnerNames()),
                          [](const auto& info) { return info.param; });
 
+// The roads again, paced by the page's confirmations in place of the fixed pauses.
+class PacedWaylandFill : public WaylandFill {};
+
+TEST_P(PacedWaylandFill, ScoreTableFillsTheTickedHeadingsThenClearsThem) {
+    tickedHeadingsOfTwoRowsThenClearTheSameCells();
+}
+
+TEST_P(PacedWaylandFill, SequentialFormKeepsThaiTextAsCopied) { ordinaryFormInTabOrderKeepsTextAsCopied(); }
+
+TEST_P(PacedWaylandFill, AFormRenderedAnewStopsTheRunBeforeItsNextKey) {
+    aFormThatMovesStopsTheRunBeforeItsNextKey("rerender");
+}
+
+TEST_P(PacedWaylandFill, ASlowPageIsFilledRight) { aSlowPageIsFilledRight(); }
+
+TEST_P(PacedWaylandFill, AScorePageThatSpeaksStopsTheRunAndLeavesItsBox) {
+    aScorePageThatSpeaksStopsTheRunAndLeavesItsBox();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, PacedWaylandFill, ::testing::Values(pacedRunner),
+                         [](const auto& info) { return info.param; });
+
 } // namespace
 } // namespace karvo::e2e
 

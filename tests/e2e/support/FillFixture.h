@@ -32,6 +32,8 @@ inline std::vector<std::string> runnerNames() {
 #endif
     return names;
 }
+// The stand-in paced by the page, for the roads that show what the page did and when.
+inline const char* const pacedRunner = "paced";
 
 class FillFixture : public ::testing::TestWithParam<std::string> {
 protected:
@@ -96,6 +98,8 @@ inline int runFillTests(int argc, char** argv) {
         linux_desktop::LinuxPlatform native;
         platform = &native;
         runners["standin"] = std::make_unique<StandInRunner>(KARVO_E2E_STANDIN);
+        runners[pacedRunner] =
+            std::make_unique<StandInRunner>(KARVO_E2E_STANDIN, QStringList{"--pacing", "page"});
 #ifdef KARVO_E2E_APP
         runners["app"] = std::make_unique<AppRunner>(KARVO_E2E_APP, native.atspiLoop());
 #endif

@@ -140,6 +140,7 @@ RunOutcome StandInRunner::run(bool clear, const MidRun& midRun) {
     RunOutcome outcome;
     QProcess process;
     QStringList arguments{"--mode", "auto", "--start-delay", "0.3", "--field-delay", "0.05"};
+    arguments << options_;
     if (clear)
         arguments << "--clear";
     process.start(program_, arguments);

@@ -41,14 +41,17 @@ public:
     virtual RunOutcome run(bool clear, const MidRun& midRun = {}) = 0;
 };
 
-// karvo-fill-once: the engine and the backend without the window.
+// karvo-fill-once: the engine and the backend without the window; `options` add to its
+// command line (--pacing page).
 class StandInRunner final : public FillRunner {
 public:
-    explicit StandInRunner(QString program) : program_(std::move(program)) {}
+    explicit StandInRunner(QString program, QStringList options = {})
+        : program_(std::move(program)), options_(std::move(options)) {}
     RunOutcome run(bool clear, const MidRun& midRun = {}) override;
 
 private:
     QString program_;
+    QStringList options_;
 };
 
 // The application itself, its buttons pressed through its own accessibility.

@@ -52,6 +52,14 @@ TEST_P(FirefoxFill, ThaiOnlyLayoutStillSelectsAndPastes) { thaiOnlyLayoutStillSe
 
 TEST_P(FirefoxFill, ASlowPageIsFilledRight) { aSlowPageIsFilledRight(); }
 
+TEST_P(FirefoxFill, AFormRenderedAnewStopsTheRunBeforeItsNextKey) {
+    aFormThatMovesStopsTheRunBeforeItsNextKey("rerender");
+}
+
+TEST_P(FirefoxFill, AFormPostedBackStopsTheRunBeforeItsNextKey) {
+    aFormThatMovesStopsTheRunBeforeItsNextKey("reload");
+}
+
 // Firefox builds its box in the browser process after the page asks for it; until then its
 // focus rests on the page's document.
 TEST_P(FirefoxFill, AScorePageThatSpeaksStopsTheRunAndLeavesItsBox) {
@@ -77,6 +85,14 @@ TEST_P(PacedFirefoxFill, OrdinaryFormInTabOrderKeepsTextAsCopied) {
 TEST_P(PacedFirefoxFill, ThaiOnlyLayoutStillSelectsAndPastes) { thaiOnlyLayoutStillSelectsAndPastes(); }
 
 TEST_P(PacedFirefoxFill, ASlowPageIsFilledRight) { aSlowPageIsFilledRight(); }
+
+TEST_P(PacedFirefoxFill, AFormRenderedAnewStopsTheRunBeforeItsNextKey) {
+    aFormThatMovesStopsTheRunBeforeItsNextKey("rerender");
+}
+
+TEST_P(PacedFirefoxFill, AFormPostedBackStopsTheRunBeforeItsNextKey) {
+    aFormThatMovesStopsTheRunBeforeItsNextKey("reload");
+}
 
 TEST_P(PacedFirefoxFill, AScorePageThatSpeaksStopsTheRunAndLeavesItsBox) {
     aScorePageThatSpeaksStopsTheRunAndLeavesItsBox(true);

@@ -108,24 +108,32 @@ bool AtspiPage::find(const std::string& titlePart, int minInputs) {
 
 bool AtspiPage::focus(const std::string& id) {
     const std::string titlePart = titlePart_;
-    auto grabbed = E2eSession::onAtspi<bool>(
-        *loop_,
-        [titlePart, id] {
-            Accessible doc = document(titlePart);
-            if (!doc)
-                return false;
-            auto found = matches(doc.get(), {}, "id", id.c_str());
-            if (found.empty())
-                return false;
-            auto component =
-                GRef<AtspiComponent>::adopt(atspi_accessible_get_component_iface(found.front().get()));
-            GErrorSlot error;
-            return component && atspi_component_grab_focus(component.get(), error.out());
-        },
-        readTimeout);
-    if (!grabbed.value_or(false))
-        return false;
-    return QTest::qWaitFor([&] { return focusedId() == id; }, 5000);
+    const auto grab = [&] {
+        return E2eSession::onAtspi<bool>(
+                   *loop_,
+                   [titlePart, id] {
+                       Accessible doc = document(titlePart);
+                       if (!doc)
+                           return false;
+                       auto found = matches(doc.get(), {}, "id", id.c_str());
+                       if (found.empty())
+                           return false;
+                       auto component = GRef<AtspiComponent>::adopt(
+                           atspi_accessible_get_component_iface(found.front().get()));
+                       GErrorSlot error;
+                       return component && atspi_component_grab_focus(component.get(), error.out());
+                   },
+                   readTimeout)
+            .value_or(false);
+    };
+    // A browser just started (Firefox above all) may drop the first grab while its window
+    // is still becoming active: grabbed again, a few times.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (grab() && QTest::qWaitFor([&] { return focusedId() == id; }, 2000))
+            return true;
+        QTest::qWait(250);
+    }
+    return false;
 }
 
 std::map<std::string, std::string> AtspiPage::inputValues() {

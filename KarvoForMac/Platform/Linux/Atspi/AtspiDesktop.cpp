@@ -20,7 +20,8 @@ constexpr std::chrono::milliseconds readTimeout{2500};
 } // namespace
 
 AtspiDesktop::AtspiDesktop(bool followActiveWindow, Sleep sleep)
-    : loop_(AtspiLoop::start()), sleep_(std::move(sleep)), ancestry_(std::make_unique<PageAncestry>()) {
+    : loop_(AtspiLoop::start()), sleep_(std::move(sleep)), ancestry_(std::make_unique<PageAncestry>()),
+      dialogWindows_(std::make_unique<DialogWindowWatch>()) {
     loop_->post([this, followActiveWindow] {
         if (!loop_->initialised())
             return;
@@ -35,6 +36,7 @@ AtspiDesktop::~AtspiDesktop() {
         activeWindow_.reset();
         focus_.reset();
         ancestry_.reset();
+        dialogWindows_.reset();
         return true;
     });
     loop_->stop();
@@ -259,7 +261,7 @@ std::optional<std::string> AtspiDesktop::pageDialog(const AXElement& app) {
         Accessible focused = focusedObjectIn(application);
         Accessible dialog = focused ? ancestry_->placeOf(focused.get()).dialog : Accessible();
         if (!dialog)
-            dialog = openDialogWindow(application); // a box of its own, its focus not yet announced
+            dialog = dialogWindows_->openDialogWindow(application); // its focus not yet announced
         if (!dialog)
             return std::nullopt;
         return dialogText(dialog.get());

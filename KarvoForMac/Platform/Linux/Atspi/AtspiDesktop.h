@@ -22,6 +22,7 @@ class ActiveWindowTracker;
 class AtspiLoop;
 class FocusTracker;
 class PageAncestry;
+class DialogWindowWatch;
 
 // Other applications as AT-SPI2 shows them, whatever the display server: every read runs on
 // the AT-SPI loop, bounded in time. The window in front is the caller's to find (X names it;
@@ -106,6 +107,7 @@ private:
     std::unique_ptr<FocusTracker> focus_;               // loop thread only
     std::unique_ptr<ActiveWindowTracker> activeWindow_; // loop thread only; Wayland sessions
     std::unique_ptr<PageAncestry> ancestry_;            // loop thread only
+    std::unique_ptr<DialogWindowWatch> dialogWindows_;  // loop thread only
     // The teacher has been told what switching the session's accessibility on means.
     bool switchExplained_ = false;
     UnansweredTabs unansweredTabs_;

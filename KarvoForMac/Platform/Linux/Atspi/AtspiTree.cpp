@@ -24,16 +24,23 @@ std::optional<std::string> descriptionOf(AtspiAccessible* object) {
 
 } // namespace
 
-std::optional<std::vector<Accessible>> childrenOf(AtspiAccessible* object) {
+std::optional<int> childCountOf(AtspiAccessible* object) {
     atspi_accessible_clear_cache(object);
-    GErrorSlot countError;
-    const gint count = atspi_accessible_get_child_count(object, countError.out());
+    GErrorSlot error;
+    const gint count = atspi_accessible_get_child_count(object, error.out());
     // The count is the other application's word: past any real page it is not believed.
-    if (countError || count < 0 || count > maxChildCount)
+    if (error || count < 0 || count > maxChildCount)
+        return std::nullopt;
+    return count;
+}
+
+std::optional<std::vector<Accessible>> childrenOf(AtspiAccessible* object) {
+    const auto count = childCountOf(object);
+    if (!count)
         return std::nullopt;
     std::vector<Accessible> children;
-    children.reserve(static_cast<std::size_t>(count));
-    for (gint i = 0; i < count; ++i) {
+    children.reserve(static_cast<std::size_t>(*count));
+    for (gint i = 0; i < *count; ++i) {
         GErrorSlot error;
         if (Accessible child = Accessible::adopt(atspi_accessible_get_child_at_index(object, i, error.out())))
             children.push_back(std::move(child));
@@ -127,6 +134,20 @@ Accessible openDialogWindow(AtspiAccessible* app) {
         if (states && hasState(*states, ATSPI_STATE_ACTIVE) && !hasState(*states, ATSPI_STATE_DEFUNCT))
             return std::move(window);
     }
+    return {};
+}
+
+Accessible DialogWindowWatch::openDialogWindow(AtspiAccessible* app) {
+    const auto windows = childCountOf(app);
+    if (windows && app_.get() == app && *windows == windowsWithoutBox_)
+        return {};
+    Accessible box = linux_desktop::openDialogWindow(app);
+    if (box || !windows) {
+        windowsWithoutBox_ = -1;
+        return box;
+    }
+    app_ = Accessible::retain(app);
+    windowsWithoutBox_ = *windows;
     return {};
 }
 

@@ -29,6 +29,8 @@ inline constexpr int maxChildCount = 10000;
 // The children in order; none when their count cannot be read or passes maxChildCount. A
 // child that cannot be fetched is left out.
 std::optional<std::vector<Accessible>> childrenOf(AtspiAccessible* object);
+// Their count alone; none when it cannot be read or passes maxChildCount.
+std::optional<int> childCountOf(AtspiAccessible* object);
 
 Accessible parentOf(AtspiAccessible* object);
 
@@ -59,6 +61,19 @@ std::optional<ElementKind> kindOf(AtspiAccessible* object);
 // (see PageAncestry): an active top-level window of app with that role. Null when there is
 // none.
 Accessible openDialogWindow(AtspiAccessible* app);
+
+// openDialogWindow for a run, which asks after every key: a box comes as a window of its
+// own, so while the application's window count stays what it was when the last look found
+// none, one count read answers. (A window closing as a box opens between two looks is left
+// to the focus, which the box takes.) Loop thread only.
+class DialogWindowWatch {
+public:
+    Accessible openDialogWindow(AtspiAccessible* app);
+
+private:
+    Accessible app_;
+    int windowsWithoutBox_ = -1; // of app_; -1: look again
+};
 
 // What a box says: its description, else the names of the labels inside it, else its name.
 std::string dialogText(AtspiAccessible* dialog);

@@ -147,11 +147,23 @@ void AtspiDesktop::settleFirstReads(const AXElement& app) {
     const auto* impl = app.as<AtspiElement>();
     if (!impl || !impl->object() || impl->pid <= 0)
         return;
+    // Searched afresh each time, not taken from the focus events: a browser building its
+    // tree around an input already focused may name only the document, and never the input.
+    // The input once found is the focus the run starts from.
     firstReads_.settle(
         impl->pid,
         [&] {
-            const auto focused = focusedElement(app);
-            return focused && domIdentifier(*focused).has_value();
+            return onLoop(app,
+                          [this](AtspiAccessible* application) {
+                              Accessible frame = activeFrameOf(application);
+                              Accessible found = searchFocused(frame ? frame.get() : application, true);
+                              if (!found || !attributeOf(found.get(), "id"))
+                                  return false;
+                              if (focus_)
+                                  focus_->remember(found.get());
+                              return true;
+                          })
+                .value_or(false);
         },
         sleep_);
 }

@@ -78,7 +78,7 @@ Accessible activeFrameOf(AtspiAccessible* app) {
     return {};
 }
 
-Accessible searchFocused(AtspiAccessible* root) {
+Accessible searchFocused(AtspiAccessible* root, bool innermost) {
     auto collection = GRef<AtspiCollection>::adopt(atspi_accessible_get_collection_iface(root));
     if (!collection)
         return {};
@@ -88,18 +88,25 @@ Accessible searchFocused(AtspiAccessible* root) {
         states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
         ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
     GErrorSlot error;
-    GArrayRef matches(atspi_collection_get_matches(
-        collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, error.out()));
-    Accessible found;
+    GArrayRef matches(atspi_collection_get_matches(collection.get(), rule.get(),
+                                                   ATSPI_Collection_SORT_ORDER_CANONICAL, innermost ? 4 : 1,
+                                                   TRUE, error.out()));
+    std::vector<Accessible> found;
     if (matches) {
-        // Every match is ours to drop; the first one is kept.
-        for (guint i = 0; i < matches->len; ++i) {
-            Accessible match = Accessible::adopt(g_array_index(matches.get(), AtspiAccessible*, i));
-            if (!found)
-                found = std::move(match);
-        }
+        // Every match is ours to drop.
+        for (guint i = 0; i < matches->len; ++i)
+            found.push_back(Accessible::adopt(g_array_index(matches.get(), AtspiAccessible*, i)));
     }
-    return found;
+    if (found.empty())
+        return {};
+    // Descendants follow their ancestors in canonical order: below a focused document, the
+    // last match is the element that holds the focus.
+    if (found.size() > 1) {
+        const auto role = roleOf(found.front().get());
+        if (role && isDocumentRole(*role))
+            return std::move(found.back());
+    }
+    return std::move(found.front());
 }
 
 std::optional<std::int64_t> checkedValueOf(AtspiAccessible* object) {

@@ -40,8 +40,10 @@ std::vector<Accessible> applicationsOfProcess(std::int64_t pid);
 // The application's top-level window that is active.
 Accessible activeFrameOf(AtspiAccessible* app);
 
-// The focused element below root, searched by the application itself.
-Accessible searchFocused(AtspiAccessible* root);
+// The focused element below root, searched by the application itself. innermost: where a
+// browser still building its tree shows the page's document focused as well as the input
+// inside it, the input.
+Accessible searchFocused(AtspiAccessible* root, bool innermost = false);
 
 // A checkbox-like element's checked state as 1 or 0; none for other roles.
 std::optional<std::int64_t> checkedValueOf(AtspiAccessible* object);

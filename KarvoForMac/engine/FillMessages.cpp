@@ -221,6 +221,15 @@ QString pageChanged(const PageChange& change, std::int64_t copiedRow, std::int64
     return pageMoved(copiedRow, place, scoreTable);
 }
 
+QString pageChangedAfterTab(const PageChange& change, std::optional<CellPlace> left, CellPlace next,
+                            bool scoreTable) {
+    // A page that posts back stays live until the new one arrives, so a value pasted just
+    // before the Tab may have gone into the page that left: the teacher checks from it. A
+    // box or an element that takes no text is about where the Tab led.
+    const CellPlace at = change.kind == PageChange::Kind::moved && left ? *left : next;
+    return pageChanged(change, at.copiedRow, at.place, scoreTable);
+}
+
 QString stepNotConfirmed(PacedStep step, std::int64_t copiedRow, std::int64_t place, bool scoreTable,
                          const std::string& written, const std::string& found) {
     const QString where = QStringLiteral("ที่") + stopPlace(copiedRow, place, scoreTable);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ QString cellValueDiffers(std::int64_t copiedRow, std::int64_t cell, const std::s
                          const std::string& found);
 
 // The page moved under the run (a reload, a form rendered anew): stopped before the next key
-// at the copied row and the cell (a score table: the heading) it was at.
+// at the copied row and the cell (a score table: the heading) from which the teacher checks.
 QString pageMoved(std::int64_t copiedRow, std::int64_t place, bool scoreTable);
 // The page opened its own alert, confirm or prompt box: its words, quoted; the box is left
 // for the teacher.
@@ -59,6 +60,14 @@ QString cellTakesNoText(std::int64_t copiedRow, std::int64_t cell);
 
 // Whichever of the three a change of the page calls for.
 QString pageChanged(const PageChange& change, std::int64_t copiedRow, std::int64_t place, bool scoreTable);
+// The same for a change seen after a Tab, between the cell the Tab left (none before the
+// first value) and the one it went to.
+struct CellPlace {
+    std::int64_t copiedRow;
+    std::int64_t place;
+};
+QString pageChangedAfterTab(const PageChange& change, std::optional<CellPlace> left, CellPlace next,
+                            bool scoreTable);
 
 // Paced by the page: the step after which the page never showed it had taken the key, at
 // the copied row and the cell (a score table: the heading). A paste quotes what was written

@@ -116,8 +116,13 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
         switch (tabTo(write.cell, keys, focus, afterTab, change)) {
         case Search::found:
             break;
-        case Search::pageChanged:
-            return messages::pageChanged(change, copiedRow, write.cell.column, true);
+        case Search::pageChanged: {
+            std::optional<messages::CellPlace> left; // the write before, when there is one
+            if (index > 0)
+                left = messages::CellPlace{static_cast<std::int64_t>((index - 1) / writesPerRow) + 1,
+                                           writes[index - 1].cell.column};
+            return messages::pageChangedAfterTab(change, left, {copiedRow, write.cell.column}, true);
+        }
         case Search::tabUnconfirmed:
             return messages::stepNotConfirmed(messages::PacedStep::tab, copiedRow, write.cell.column, true);
         case Search::keyRefused:

@@ -68,8 +68,10 @@ std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) 
             }
             if (change.stopsRun(keyFollows)) {
                 // Stopped before the next cell; a box after the last Tab is about the last one.
+                const auto& [leftRow, leftCell] = places[static_cast<std::size_t>(cellsDone)];
                 const auto& [row, cell] = places[std::min<std::size_t>(cellsDone + 1, places.size() - 1)];
-                return messages::pageChanged(change, row, cell, false);
+                return messages::pageChangedAfterTab(change, messages::CellPlace{leftRow, leftCell},
+                                                     {row, cell}, false);
             }
             run_.setProgress(++cellsDone, cells);
             continue;

@@ -146,7 +146,7 @@ TEST_F(EngineFixture, PacedRunStillStopsForThePageAndTheWindowInFront) {
     const Change changes[] = {
         {"DocumentFocusedAfterATab", 3,
          [](SimDesktop& d) { d.withPage([](SimPage& page) { page.setFocus(page.webArea()); }); }, firstCell,
-         messages::pageMoved(1, 2, false)},
+         messages::pageMoved(1, 1, false)},
         {"AlertAfterAPaste", 2,
          [](SimDesktop& d) { d.withPage([](SimPage& page) { page.showDialog("ห้ามเว้นว่าง"); }); }, firstValue,
          messages::pageSpoke("ห้ามเว้นว่าง", 1, 1, false)},

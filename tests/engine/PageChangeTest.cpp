@@ -76,14 +76,16 @@ const Log firstCell{"⌘A", "⌘V", "Tab"};
 INSTANTIATE_TEST_SUITE_P(
     Runs, PageChange,
     ::testing::Values(
+        // A page that moved after a Tab is checked from the cell the Tab left: its value may
+        // have gone with the page (the form rendered anew holds none of them).
         Case{"DocumentFocusedAfterATab", false, 3, focusTheDocument, firstCell,
-             messages::pageMoved(1, 2, false)},
+             messages::pageMoved(1, 1, false)},
         Case{"DocumentFocusedAfterAPaste", false, 2, focusTheDocument, firstValue,
              messages::pageMoved(1, 1, false)},
         Case{"FormRenderedAnewAfterATab", false, 6, renderFormAnew, firstCell + firstCell,
-             messages::pageMoved(1, 3, false)},
-        Case{"PageLoadingAfterATab", false, 3, [](SimPage& page) { page.setLoading(true); }, firstCell,
              messages::pageMoved(1, 2, false)},
+        Case{"PageLoadingAfterATab", false, 3, [](SimPage& page) { page.setLoading(true); }, firstCell,
+             messages::pageMoved(1, 1, false)},
         Case{"AlertAfterTheSecondValue", false, 5, [](SimPage& page) { page.showDialog(alertText); },
              firstCell + firstValue, messages::pageSpoke(alertText, 1, 2, false)},
         Case{"AlertAfterTheLastTab", false, 12, [](SimPage& page) { page.showDialog(alertText); },
@@ -91,7 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TableInputReplacedAfterAPaste", true, 2, replaceFocusedInput, firstValue,
              messages::pageMoved(1, 1, true)},
         Case{"TableDocumentFocusedAfterATab", true, 3, focusTheDocument, firstCell,
-             messages::pageMoved(1, 2, true)},
+             messages::pageMoved(1, 1, true)},
+        // From heading 2 of the first row the Tabs pass eight inputs and a name: the change
+        // after the fifth of them is named at the write the Tabs left.
+        Case{"TableDocumentFocusedOnTheWayToTheNextRow", true, 10, focusTheDocument,
+             firstCell + firstValue + Log(5, "Tab"), messages::pageMoved(1, 2, true)},
         Case{"TableAlertAfterTheSecondValue", true, 5, [](SimPage& page) { page.showDialog(alertText); },
              firstCell + firstValue, messages::pageSpoke(alertText, 1, 2, true)},
         // From heading 2 of the first row to heading 1 of the next: eight more inputs and the

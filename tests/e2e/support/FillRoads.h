@@ -76,13 +76,17 @@ protected:
     }
 
     // The form moves once r1c2 changes, on the Tab that leaves it (`how`: form.html's
-    // rerender or reload): the run stops before the value of r1c3 and says the page moved;
-    // what it typed stays, and nothing is typed into the new form.
+    // rerender or reload): the run stops and says the page moved, naming r1c2, the cell the
+    // Tab left; what it typed stays, and nothing is typed into the new form. A posted-back
+    // page stays live until the new one arrives, so 13 may go into the page that leaves:
+    // the run then names r1c3. Either way every cell after the named one is as it was.
     void aFormThatMovesStopsTheRunBeforeItsNextKey(const char* how) {
         prepare(QString("form.html?%1=r1c2").arg(how), formTitle, 9, "r1c1", "11\t12\t13\n21\t22\t23\n");
         const auto before = page_->inputValues();
         auto outcome = run();
-        EXPECT_TRUE(outcome.shows(messages::pageMoved(1, 3, false)))
+        const bool postedBack = QByteArray(how) == "reload";
+        EXPECT_TRUE(outcome.shows(messages::pageMoved(1, 2, false)) ||
+                    (postedBack && outcome.shows(messages::pageMoved(1, 3, false))))
             << outcome.shownTexts.join(" | ").toStdString();
         ASSERT_TRUE(page_->find(formTitle, 9));
         expectChanges(before, page_->inputValues(), {{"r1c1", "11"}, {"r1c2", "12"}});
@@ -91,14 +95,14 @@ protected:
     // The page's own check answers the 0 of heading 2 with an alert box on the Tab that leaves
     // it: the run stops quoting the box, presses nothing into it and leaves it for the teacher.
     // boxMayComeLate: the browser may show its box only after the run's next look, which then
-    // finds the focus on the page's document and stops there saying the page moved.
+    // finds the focus on the page's document and stops saying the page moved, at heading 2.
     void aScorePageThatSpeaksStopsTheRunAndLeavesItsBox(bool boxMayComeLate = false) {
         prepare("table.html?kind=characteristics&rows=4&ticked=1,2,3&zero=alert", characteristicsTitle, 40,
                 q(2, 1), "3\t0\t2\n1\t2\t3\n");
         const auto before = page_->inputValues();
         auto outcome = run();
         const bool quoted = outcome.shows(messages::pageSpoke(zeroScoreAlert, 1, 3, true));
-        EXPECT_TRUE(quoted || (boxMayComeLate && outcome.shows(messages::pageMoved(1, 3, true))))
+        EXPECT_TRUE(quoted || (boxMayComeLate && outcome.shows(messages::pageMoved(1, 2, true))))
             << outcome.shownTexts.join(" | ").toStdString();
         if (!quoted)
             std::printf("the run did not quote the box: %s\n",

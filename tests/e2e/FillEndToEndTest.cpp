@@ -51,6 +51,10 @@ TEST_P(FillEndToEnd, AFormPostedBackStopsTheRunBeforeItsNextKey) {
     aFormThatMovesStopsTheRunBeforeItsNextKey("reload");
 }
 
+TEST_P(FillEndToEnd, AFormPostedBackSlowlyTakesNothingMeanwhile) {
+    aFormPostedBackSlowlyTakesNothingMeanwhile();
+}
+
 TEST_P(FillEndToEnd, ASlowPageIsFilledRight) { aSlowPageIsFilledRight(); }
 
 TEST_P(FillEndToEnd, AScorePageThatSpeaksStopsTheRunAndLeavesItsBox) {
@@ -286,6 +290,10 @@ TEST_P(PacedFillEndToEnd, AFormRenderedAnewStopsTheRunBeforeItsNextKey) {
 
 TEST_P(PacedFillEndToEnd, AFormPostedBackStopsTheRunBeforeItsNextKey) {
     aFormThatMovesStopsTheRunBeforeItsNextKey("reload");
+}
+
+TEST_P(PacedFillEndToEnd, AFormPostedBackSlowlyTakesNothingMeanwhile) {
+    aFormPostedBackSlowlyTakesNothingMeanwhile();
 }
 
 TEST_P(PacedFillEndToEnd, ASlowPageIsFilledRight) { aSlowPageIsFilledRight(); }

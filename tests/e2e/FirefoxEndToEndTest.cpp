@@ -60,6 +60,10 @@ TEST_P(FirefoxFill, AFormPostedBackStopsTheRunBeforeItsNextKey) {
     aFormThatMovesStopsTheRunBeforeItsNextKey("reload");
 }
 
+TEST_P(FirefoxFill, AFormPostedBackSlowlyTakesNothingMeanwhile) {
+    aFormPostedBackSlowlyTakesNothingMeanwhile();
+}
+
 // Firefox builds its box in the browser process after the page asks for it; until then its
 // focus rests on the page's document.
 TEST_P(FirefoxFill, AScorePageThatSpeaksStopsTheRunAndLeavesItsBox) {
@@ -92,6 +96,10 @@ TEST_P(PacedFirefoxFill, AFormRenderedAnewStopsTheRunBeforeItsNextKey) {
 
 TEST_P(PacedFirefoxFill, AFormPostedBackStopsTheRunBeforeItsNextKey) {
     aFormThatMovesStopsTheRunBeforeItsNextKey("reload");
+}
+
+TEST_P(PacedFirefoxFill, AFormPostedBackSlowlyTakesNothingMeanwhile) {
+    aFormPostedBackSlowlyTakesNothingMeanwhile();
 }
 
 TEST_P(PacedFirefoxFill, AScorePageThatSpeaksStopsTheRunAndLeavesItsBox) {

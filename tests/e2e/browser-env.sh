@@ -7,7 +7,7 @@ e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # Fixture site on a free local port; exports KARVO_E2E_SITE.
 start_site() {
-  python3 -u -m http.server --bind 127.0.0.1 --directory "$e2e_dir/site" 0 >"$run/site.log" 2>&1 &
+  python3 -u "$e2e_dir/tools/site.py" "$e2e_dir/site" >"$run/site.log" 2>&1 &
   started+=("$!")
   wait_for "the fixture site" 100 grep -q "port" "$run/site.log"
   local port

@@ -232,6 +232,27 @@ TEST(LinuxBrowserTiming, AFocusReadWaitsForEveryTabToBeAnswered) {
     tabs.await(sleep.fn());
     EXPECT_EQ(sleep.pauses.size(), 2u) << "both answers, one per pause";
     EXPECT_EQ(tabs.count(), 0);
+    EXPECT_FALSE(tabs.gaveUp());
+}
+
+// A browser leaving its page answers no Tab: the wait gives up, and says so until the
+// browser speaks again or another Tab goes out.
+TEST(LinuxBrowserTiming, ATabNeverAnsweredIsGivenUpAndSaidSo) {
+    UnansweredTabs tabs;
+    FakeSleep sleep;
+    tabs.sent();
+    tabs.await(sleep.fn());
+    EXPECT_TRUE(tabs.gaveUp());
+    EXPECT_EQ(tabs.count(), 0);
+    tabs.await(sleep.fn());
+    EXPECT_TRUE(tabs.gaveUp()) << "no word since";
+    tabs.answered();
+    EXPECT_FALSE(tabs.gaveUp());
+
+    tabs.sent();
+    tabs.await(sleep.fn());
+    tabs.sent();
+    EXPECT_FALSE(tabs.gaveUp()) << "a new Tab is waited for afresh";
 }
 
 TEST(LinuxBrowserTiming, ABrowserSettlesOnceUntilItsFocusHasAnId) {

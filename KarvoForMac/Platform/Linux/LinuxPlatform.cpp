@@ -90,8 +90,7 @@ void LinuxPlatform::postKey(Key key) {
     clipboard.settlePaste(ClipboardRoute::pasteTakenTimeout);
     if (key == Key::paste)
         clipboard.armPaste();
-    if (key == Key::tab)
-        atspi_.tabSent();
+    atspi_.keySent(key);
     keys->press(key);
 }
 

@@ -92,6 +92,30 @@ protected:
         expectChanges(before, page_->inputValues(), {{"r1c1", "11"}, {"r1c2", "12"}});
     }
 
+    // The same post-back answered 1.5 s late: the page that is left takes keys until the new
+    // one arrives, and would swallow 13 and all that follows. The run stops at r1c2, the cell
+    // whose Tab sent the form, or at r1c3 when the browser still announced the Tab into it
+    // and 13 went into the page being left; nothing after the named cell is typed there,
+    // and the new page holds 11 and 12.
+    void aFormPostedBackSlowlyTakesNothingMeanwhile() {
+        prepare("form.html?reload=r1c2&answer=1500", formTitle, 9, "r1c1", "11\t12\t13\n21\t22\t23\n");
+        const auto before = page_->inputValues();
+        auto outcome = run();
+        const std::map<std::string, std::string> sent{{"r1c1", "11"}, {"r1c2", "12"}};
+        const bool namedNext = outcome.shows(messages::pageMoved(1, 3, false));
+        EXPECT_TRUE(namedNext || outcome.shows(messages::pageMoved(1, 2, false)))
+            << outcome.shownTexts.join(" | ").toStdString();
+        // The page being left, unless the new one came first.
+        const auto seen = page_->inputValues();
+        auto leaving = sent;
+        if (namedNext && seen.count("r1c3") && seen.at("r1c3") == "13")
+            leaving.emplace("r1c3", "13");
+        expectChanges(before, seen, leaving);
+        QTest::qWait(2500);
+        ASSERT_TRUE(page_->find(formTitle, 9));
+        expectChanges(before, page_->inputValues(), sent);
+    }
+
     // The page's own check answers the 0 of heading 2 with an alert box on the Tab that leaves
     // it: the run stops quoting the box, presses nothing into it and leaves it for the teacher.
     // boxMayComeLate: the browser may show its box only after the run's next look, which then

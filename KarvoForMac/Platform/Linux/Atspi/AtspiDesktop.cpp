@@ -168,8 +168,9 @@ void AtspiDesktop::settleFirstReads(const AXElement& app) {
         sleep_);
 }
 
-void AtspiDesktop::tabSent() {
-    if (loop_->initialised())
+void AtspiDesktop::keySent(Key key) {
+    keysSent_.fetch_add(1);
+    if (key == Key::tab && loop_->initialised())
         unansweredTabs_.sent();
 }
 
@@ -181,7 +182,8 @@ Accessible AtspiDesktop::focusedObjectIn(AtspiAccessible* app) {
                 return Accessible::retain(tracked);
         }
     }
-    // No event seen yet (the focus was set before we listened): ask the active window.
+    // No event seen yet (the focus was set before we listened), or the focus moved without
+    // one: ask the active window.
     Accessible frame = activeFrameOf(app);
     Accessible found = searchFocused(frame ? frame.get() : app);
     if (found && focus_)
@@ -194,7 +196,19 @@ std::optional<AXElement> AtspiDesktop::focusedElement(const AXElement& app) {
         return std::nullopt;
     if (!loop_->onLoopThread())
         unansweredTabs_.await(sleep_);
-    return onLoop(app, [this](AtspiAccessible* object) { return elementOf(focusedObjectIn(object)); });
+    std::optional<std::uint64_t> afterUnansweredTab; // the keys sent so far
+    if (unansweredTabs_.gaveUp())
+        afterUnansweredTab = keysSent_.load();
+    return onLoop(app, [this, afterUnansweredTab](AtspiAccessible* object) {
+        Accessible focused = focusedObjectIn(object);
+        // Elsewhere than the browser last said, and the Tab still unanswered.
+        if (afterUnansweredTab && focused && focus_) {
+            AtspiAccessible* announced = focus_->lastAnnounced(busNameOf(object));
+            if (announced && announced != focused.get())
+                focus_->markUnannounced(focused.get(), *afterUnansweredTab);
+        }
+        return elementOf(std::move(focused));
+    });
 }
 
 std::optional<std::string> AtspiDesktop::focusedWindowTitle(const AXElement& app) {
@@ -257,6 +271,8 @@ std::optional<ElementKind> AtspiDesktop::elementKind(const AXElement& element) {
 bool AtspiDesktop::pageLoading(const AXElement& element) {
     return onLoop(element,
                   [this](AtspiAccessible* object) {
+                      if (focus_ && focus_->unannounced(busNameOf(object), keysSent_.load()))
+                          return true;
                       const Accessible document = ancestry_->placeOf(object).document;
                       if (!document)
                           return false;

@@ -5,6 +5,7 @@
 #include "GRef.h"
 #include "Keyboard.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -61,8 +62,9 @@ public:
 
     // The first read of a browser process waits for its focus to settle (see FirstReadSettle).
     void settleFirstReads(const AXElement& app);
-    // A Tab was sent: the next focus read waits for its answer (see UnansweredTabs).
-    void tabSent();
+    // A key was sent. After a Tab the next focus read waits for its answer (see
+    // UnansweredTabs).
+    void keySent(Key key);
 
     // AccessibilityReads, each with its failure value there.
     std::optional<AXElement> focusedElement(const AXElement& app);
@@ -79,6 +81,8 @@ public:
     // handles on one element hold the same object. Any thread: no call is made.
     std::optional<bool> sameElement(const AXElement& a, const AXElement& b);
     std::optional<ElementKind> elementKind(const AXElement& element);
+    // Also true while the browser is leaving the page: it moved the focus on a Tab without
+    // a word (see FocusTracker::markUnannounced).
     bool pageLoading(const AXElement& element);
     std::optional<std::string> pageDialog(const AXElement& app);
 
@@ -111,6 +115,7 @@ private:
     // The teacher has been told what switching the session's accessibility on means.
     bool switchExplained_ = false;
     UnansweredTabs unansweredTabs_;
+    std::atomic<std::uint64_t> keysSent_{0};
     FirstReadSettle firstReads_;
 };
 

@@ -23,16 +23,22 @@ public:
     // is taken as lost.
     static constexpr std::chrono::milliseconds answerTimeout{400};
 
-    void sent() { count_.fetch_add(1); }
+    void sent() {
+        gaveUp_.store(false);
+        count_.fetch_add(1);
+    }
     // A focus change arrived (any thread); never below none unanswered.
     void answered();
     int count() const { return count_.load(); }
     // Waits until every Tab sent has been answered, at most answerTimeout, then forgets the
     // rest. sleep pauses the caller for the given microseconds.
     void await(const std::function<void(std::uint32_t)>& sleep);
+    // The last wait gave up on a Tab, and no focus change has come since.
+    bool gaveUp() const { return gaveUp_.load(); }
 
 private:
     std::atomic<int> count_{0};
+    std::atomic<bool> gaveUp_{false};
 };
 
 // Chromium builds a page's tree on our first read of its window, and for a moment after

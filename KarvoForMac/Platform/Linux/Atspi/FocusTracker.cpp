@@ -21,6 +21,8 @@ void FocusTracker::onEvent(AtspiEvent* event, void* self) {
     auto* tracker = static_cast<FocusTracker*>(self);
     atCallbackBoundary("focus event", [&] {
         tracker->update(event->source, event->detail1 != 0);
+        if (event->detail1 != 0)
+            tracker->announced(event->source);
         if (event->detail1 != 0 && tracker->gained_)
             tracker->gained_();
     });
@@ -39,6 +41,30 @@ void FocusTracker::update(AtspiAccessible* source, bool focused) {
 }
 
 void FocusTracker::remember(AtspiAccessible* focused) { update(focused, true); }
+
+void FocusTracker::announced(AtspiAccessible* source) {
+    const std::string app = busNameOf(source);
+    if (app.empty())
+        return;
+    announced_.insert_or_assign(app, GRef<AtspiAccessible>::retain(source));
+    unannounced_.erase(app);
+}
+
+AtspiAccessible* FocusTracker::lastAnnounced(const std::string& busName) const {
+    auto it = announced_.find(busName);
+    return it == announced_.end() ? nullptr : it->second.get();
+}
+
+void FocusTracker::markUnannounced(AtspiAccessible* focused, std::uint64_t keys) {
+    const std::string app = busNameOf(focused);
+    if (!app.empty())
+        unannounced_.insert_or_assign(app, keys);
+}
+
+bool FocusTracker::unannounced(const std::string& busName, std::uint64_t keys) const {
+    auto it = unannounced_.find(busName);
+    return it != unannounced_.end() && it->second == keys;
+}
 
 AtspiAccessible* FocusTracker::focusIn(const std::string& busName) const {
     auto it = focus_.find(busName);

@@ -201,10 +201,12 @@ std::optional<AXElement> AtspiDesktop::focusedElement(const AXElement& app) {
         afterUnansweredTab = keysSent_.load();
     return onLoop(app, [this, afterUnansweredTab](AtspiAccessible* object) {
         Accessible focused = focusedObjectIn(object);
-        // Elsewhere than the browser last said, and the Tab still unanswered.
+        // Elsewhere than the browser last said, and the Tab still unanswered, while its window
+        // is active: a browser that lost the keyboard to another window says nothing either,
+        // and the run's guard names that.
         if (afterUnansweredTab && focused && focus_) {
             AtspiAccessible* announced = focus_->lastAnnounced(busNameOf(object));
-            if (announced && announced != focused.get())
+            if (announced && announced != focused.get() && activeFrameOf(object))
                 focus_->markUnannounced(focused.get(), *afterUnansweredTab);
         }
         return elementOf(std::move(focused));

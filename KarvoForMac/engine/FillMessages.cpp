@@ -221,12 +221,12 @@ QString pageChanged(const PageChange& change, std::int64_t copiedRow, std::int64
     return pageMoved(copiedRow, place, scoreTable);
 }
 
-QString pageChangedAfterTab(const PageChange& change, std::optional<CellPlace> left, CellPlace next,
-                            bool scoreTable) {
-    // A page that posts back stays live until the new one arrives, so a value pasted just
-    // before the Tab may have gone into the page that left: the teacher checks from it. A
-    // box or an element that takes no text is about where the Tab led.
-    const CellPlace at = change.kind == PageChange::Kind::moved && left ? *left : next;
+QString pageChangedAfterValue(const PageChange& change, std::optional<CellPlace> lastValue, CellPlace next,
+                              bool scoreTable) {
+    // A page that posts back stays live, taking keys, until the new one arrives, so the
+    // last value read back may have gone into the page that left: the teacher checks from
+    // it. A box or an element that takes no text is about where the run was going.
+    const CellPlace at = change.kind == PageChange::Kind::moved && lastValue ? *lastValue : next;
     return pageChanged(change, at.copiedRow, at.place, scoreTable);
 }
 

@@ -60,14 +60,16 @@ QString cellTakesNoText(std::int64_t copiedRow, std::int64_t cell);
 
 // Whichever of the three a change of the page calls for.
 QString pageChanged(const PageChange& change, std::int64_t copiedRow, std::int64_t place, bool scoreTable);
-// The same for a change seen after a Tab, between the cell the Tab left (none before the
-// first value) and the one it went to.
+// The same for a change seen on the way from the cell of the last value read back (none
+// before the first) to the next, its Tab or its own value: a page that moved is named at
+// the last value, which it may not have kept; a box or an element that takes no text where
+// the run was going.
 struct CellPlace {
     std::int64_t copiedRow;
     std::int64_t place;
 };
-QString pageChangedAfterTab(const PageChange& change, std::optional<CellPlace> left, CellPlace next,
-                            bool scoreTable);
+QString pageChangedAfterValue(const PageChange& change, std::optional<CellPlace> lastValue, CellPlace next,
+                              bool scoreTable);
 
 // Paced by the page: the step after which the page never showed it had taken the key, at
 // the copied row and the cell (a score table: the heading). A paste quotes what was written

@@ -112,17 +112,16 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
         if (!run_.isRunning())
             return std::nullopt;
         const bool keyFollows = index + 1 < writes.size();
+        std::optional<messages::CellPlace> lastValue; // the write before, when there is one
+        if (index > 0)
+            lastValue = messages::CellPlace{static_cast<std::int64_t>((index - 1) / writesPerRow) + 1,
+                                            writes[index - 1].cell.column};
         PageChange change;
         switch (tabTo(write.cell, keys, focus, afterTab, change)) {
         case Search::found:
             break;
-        case Search::pageChanged: {
-            std::optional<messages::CellPlace> left; // the write before, when there is one
-            if (index > 0)
-                left = messages::CellPlace{static_cast<std::int64_t>((index - 1) / writesPerRow) + 1,
-                                           writes[index - 1].cell.column};
-            return messages::pageChangedAfterTab(change, left, {copiedRow, write.cell.column}, true);
-        }
+        case Search::pageChanged:
+            return messages::pageChangedAfterValue(change, lastValue, {copiedRow, write.cell.column}, true);
         case Search::tabUnconfirmed:
             return messages::stepNotConfirmed(messages::PacedStep::tab, copiedRow, write.cell.column, true);
         case Search::keyRefused:
@@ -151,14 +150,16 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
             return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
         case ValueEntry::Outcome::selectionUnconfirmed:
             if (const PageChange moved = watch_.afterMismatch(input))
-                return messages::pageChanged(moved, copiedRow, write.cell.column, true);
+                return messages::pageChangedAfterValue(moved, lastValue, {copiedRow, write.cell.column},
+                                                       true);
             return messages::stepNotConfirmed(messages::PacedStep::selectAll, copiedRow, write.cell.column,
                                               true);
         case ValueEntry::Outcome::differs:
         case ValueEntry::Outcome::valueUnconfirmed:
             // The input gone with its form: what was read is not its value.
             if (const PageChange moved = watch_.afterMismatch(input))
-                return messages::pageChanged(moved, copiedRow, write.cell.column, true);
+                return messages::pageChangedAfterValue(moved, lastValue, {copiedRow, write.cell.column},
+                                                       true);
             if (entry.outcome == ValueEntry::Outcome::valueUnconfirmed)
                 return messages::stepNotConfirmed(messages::PacedStep::paste, copiedRow, write.cell.column,
                                                   true, value, entry.found);

@@ -70,13 +70,18 @@ std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) 
                 // Stopped before the next cell; a box after the last Tab is about the last one.
                 const auto& [leftRow, leftCell] = places[static_cast<std::size_t>(cellsDone)];
                 const auto& [row, cell] = places[std::min<std::size_t>(cellsDone + 1, places.size() - 1)];
-                return messages::pageChangedAfterTab(change, messages::CellPlace{leftRow, leftCell},
-                                                     {row, cell}, false);
+                return messages::pageChangedAfterValue(change, messages::CellPlace{leftRow, leftCell},
+                                                       {row, cell}, false);
             }
             run_.setProgress(++cellsDone, cells);
             continue;
         }
         const auto& [row, cell] = places[static_cast<std::size_t>(cellsDone)];
+        std::optional<messages::CellPlace> lastValue; // the cell before, when there is one
+        if (cellsDone > 0) {
+            const auto& [lastRow, lastCell] = places[static_cast<std::size_t>(cellsDone - 1)];
+            lastValue = messages::CellPlace{lastRow, lastCell};
+        }
         const std::string value = step.kind == FillStep::Kind::paste ? std::string(step.text) : std::string();
         const auto whenHeld = [&] { change = watch_.afterKey(); };
         const ValueEntry entry = pacer_.paced()
@@ -89,13 +94,13 @@ std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) 
             return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
         case ValueEntry::Outcome::selectionUnconfirmed:
             if (const PageChange moved = watch_.afterMismatch())
-                return messages::pageChanged(moved, row, cell, false);
+                return messages::pageChangedAfterValue(moved, lastValue, {row, cell}, false);
             return messages::stepNotConfirmed(messages::PacedStep::selectAll, row, cell, false);
         case ValueEntry::Outcome::differs:
         case ValueEntry::Outcome::valueUnconfirmed:
             // What was read may be the page's own text, not a field's value.
             if (const PageChange moved = watch_.afterMismatch())
-                return messages::pageChanged(moved, row, cell, false);
+                return messages::pageChangedAfterValue(moved, lastValue, {row, cell}, false);
             if (entry.outcome == ValueEntry::Outcome::valueUnconfirmed)
                 return messages::stepNotConfirmed(messages::PacedStep::paste, row, cell, false, value,
                                                   entry.found);

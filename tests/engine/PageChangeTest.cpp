@@ -82,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
              messages::pageMoved(1, 1, false)},
         Case{"DocumentFocusedAfterAPaste", false, 2, focusTheDocument, firstValue,
              messages::pageMoved(1, 1, false)},
+        // The same when the move shows only in the read-back of the next value.
+        Case{"DocumentFocusedAfterTheSecondPaste", false, 5, focusTheDocument, firstCell + firstValue,
+             messages::pageMoved(1, 1, false)},
         Case{"FormRenderedAnewAfterATab", false, 6, renderFormAnew, firstCell + firstCell,
              messages::pageMoved(1, 2, false)},
         Case{"PageLoadingAfterATab", false, 3, [](SimPage& page) { page.setLoading(true); }, firstCell,
@@ -91,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AlertAfterTheLastTab", false, 12, [](SimPage& page) { page.showDialog(alertText); },
              firstCell + firstCell + firstCell + firstCell, messages::pageSpoke(alertText, 1, 4, false)},
         Case{"TableInputReplacedAfterAPaste", true, 2, replaceFocusedInput, firstValue,
+             messages::pageMoved(1, 1, true)},
+        Case{"TableInputReplacedAfterTheSecondPaste", true, 5, replaceFocusedInput, firstCell + firstValue,
              messages::pageMoved(1, 1, true)},
         Case{"TableDocumentFocusedAfterATab", true, 3, focusTheDocument, firstCell,
              messages::pageMoved(1, 1, true)},

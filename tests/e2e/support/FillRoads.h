@@ -76,10 +76,11 @@ protected:
     }
 
     // The form moves once r1c2 changes, on the Tab that leaves it (`how`: form.html's
-    // rerender or reload): the run stops and says the page moved, naming r1c2, the cell the
-    // Tab left; what it typed stays, and nothing is typed into the new form. A posted-back
-    // page stays live until the new one arrives, so 13 may go into the page that leaves:
-    // the run then names r1c3. Either way every cell after the named one is as it was.
+    // rerender or reload): the run stops and says the page moved, naming the last value it
+    // read back, r1c2; what it typed stays, and nothing is typed into the new form. A
+    // posted-back page stays live until the new one arrives, so 13 may go into the page that
+    // leaves and read back there: the run then names r1c3. Either way every cell after the
+    // named one is as it was.
     void aFormThatMovesStopsTheRunBeforeItsNextKey(const char* how) {
         prepare(QString("form.html?%1=r1c2").arg(how), formTitle, 9, "r1c1", "11\t12\t13\n21\t22\t23\n");
         const auto before = page_->inputValues();

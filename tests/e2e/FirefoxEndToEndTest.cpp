@@ -94,8 +94,10 @@ TEST_P(PacedFirefoxFill, AFormRenderedAnewStopsTheRunBeforeItsNextKey) {
     aFormThatMovesStopsTheRunBeforeItsNextKey("rerender");
 }
 
+// Firefox may show a quick post-back only once its next page comes (its focus events go on
+// meanwhile), and a run paced by the page may get to the next cells before that.
 TEST_P(PacedFirefoxFill, AFormPostedBackStopsTheRunBeforeItsNextKey) {
-    aFormThatMovesStopsTheRunBeforeItsNextKey("reload");
+    aFormThatMovesStopsTheRunBeforeItsNextKey("reload", true);
 }
 
 TEST_P(PacedFirefoxFill, AFormPostedBackSlowlyTakesNothingMeanwhile) {

@@ -63,7 +63,7 @@ TEST_P(PageChange, StopsBeforeTheNextKeyAndSaysWhatThePageDid) {
     run(c.scoreTable ? "1\t2\n3\t0" : "1\t2\t3\t4",
         c.scoreTable ? PageMode::automatic : PageMode::sequential);
 
-    EXPECT_EQ(engine().lastMessage(), c.message);
+    EXPECT_EQ(engine().lastMessage(), c.message) << engine().lastMessage().toStdString();
     EXPECT_EQ(engine().statusKind(), StatusKind::failed);
     EXPECT_FALSE(showed(messages::finished(false)));
     EXPECT_EQ(sim().keys(), c.keys);

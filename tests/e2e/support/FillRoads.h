@@ -81,14 +81,24 @@ protected:
     // posted-back page stays live until the new one arrives, so 13 may go into the page that
     // leaves and read back there: the run then names r1c3. Either way every cell after the
     // named one is as it was.
-    void aFormThatMovesStopsTheRunBeforeItsNextKey(const char* how) {
+    // leavingUnseen: a browser that shows nothing of a page being left until its next page
+    // is there (Firefox paced by the page): values typed meanwhile went into the page that
+    // left, so the run stops somewhere after r1c2 and is only held to never ending green and
+    // to typing nothing into the new form.
+    void aFormThatMovesStopsTheRunBeforeItsNextKey(const char* how, bool leavingUnseen = false) {
         prepare(QString("form.html?%1=r1c2").arg(how), formTitle, 9, "r1c1", "11\t12\t13\n21\t22\t23\n");
         const auto before = page_->inputValues();
         auto outcome = run();
         const bool postedBack = QByteArray(how) == "reload";
-        EXPECT_TRUE(outcome.shows(messages::pageMoved(1, 2, false)) ||
-                    (postedBack && outcome.shows(messages::pageMoved(1, 3, false))))
-            << outcome.shownTexts.join(" | ").toStdString();
+        const bool named = outcome.shows(messages::pageMoved(1, 2, false)) ||
+                           (postedBack && outcome.shows(messages::pageMoved(1, 3, false)));
+        if (leavingUnseen && !named) {
+            std::printf("the page was left unseen: %s\n",
+                        outcome.shownTexts.join(" | ").toUtf8().constData());
+            EXPECT_FALSE(outcome.shows(done));
+        } else {
+            EXPECT_TRUE(named) << outcome.shownTexts.join(" | ").toStdString();
+        }
         ASSERT_TRUE(page_->find(formTitle, 9));
         expectChanges(before, page_->inputValues(), {{"r1c1", "11"}, {"r1c2", "12"}});
     }

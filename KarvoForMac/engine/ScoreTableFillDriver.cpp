@@ -100,6 +100,10 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
     // Every copied row gives the same number of writes; the copied row of a write follows
     // from its index, without arithmetic on page row numbers.
     const std::size_t writesPerRow = writes.size() / rows.size();
+    const auto placeOf = [&](std::size_t index) {
+        return messages::CellPlace{static_cast<std::int64_t>(index / writesPerRow) + 1,
+                                   writes[index].cell.column};
+    };
     const Desktop desktop = run_.desktop();
     KeyPresser keys(desktop.keyboard, desktop.clipboard, desktop.clock, guard_);
     PauseTail afterTab(run_.desktop());
@@ -108,20 +112,20 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
     for (std::size_t index = 0; index < writes.size(); ++index) {
         const CellWrite& write = writes[index];
         const int valuesEntered = static_cast<int>(index);
-        const auto copiedRow = static_cast<std::int64_t>(index / writesPerRow) + 1;
+        const messages::CellPlace place = placeOf(index);
+        const auto copiedRow = place.copiedRow;
         if (!run_.isRunning())
             return std::nullopt;
         const bool keyFollows = index + 1 < writes.size();
         std::optional<messages::CellPlace> lastValue; // the write before, when there is one
         if (index > 0)
-            lastValue = messages::CellPlace{static_cast<std::int64_t>((index - 1) / writesPerRow) + 1,
-                                            writes[index - 1].cell.column};
+            lastValue = placeOf(index - 1);
         PageChange change;
         switch (tabTo(write.cell, keys, focus, afterTab, change)) {
         case Search::found:
             break;
         case Search::pageChanged:
-            return messages::pageChangedAfterValue(change, lastValue, {copiedRow, write.cell.column}, true);
+            return messages::pageChangedAfterValue(change, lastValue, place, true);
         case Search::tabUnconfirmed:
             return messages::stepNotConfirmed(messages::PacedStep::tab, copiedRow, write.cell.column, true);
         case Search::keyRefused:
@@ -150,16 +154,14 @@ std::optional<QString> ScoreTableFillDriver::fill(const Rows& rows, const ScoreT
             return RunGuard::refusalMessage(keys.refusal(), valuesEntered);
         case ValueEntry::Outcome::selectionUnconfirmed:
             if (const PageChange moved = watch_.afterMismatch(input))
-                return messages::pageChangedAfterValue(moved, lastValue, {copiedRow, write.cell.column},
-                                                       true);
+                return messages::pageChangedAfterValue(moved, lastValue, place, true);
             return messages::stepNotConfirmed(messages::PacedStep::selectAll, copiedRow, write.cell.column,
                                               true);
         case ValueEntry::Outcome::differs:
         case ValueEntry::Outcome::valueUnconfirmed:
             // The input gone with its form: what was read is not its value.
             if (const PageChange moved = watch_.afterMismatch(input))
-                return messages::pageChangedAfterValue(moved, lastValue, {copiedRow, write.cell.column},
-                                                       true);
+                return messages::pageChangedAfterValue(moved, lastValue, place, true);
             if (entry.outcome == ValueEntry::Outcome::valueUnconfirmed)
                 return messages::stepNotConfirmed(messages::PacedStep::paste, copiedRow, write.cell.column,
                                                   true, value, entry.found);

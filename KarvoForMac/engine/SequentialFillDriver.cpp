@@ -22,10 +22,10 @@ std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) 
     run_.setStatus(messages::sequentialProgress(clear));
 
     // The copied row and cell of each cell of the plan, in order; each ends with its Tab.
-    std::vector<std::pair<std::int64_t, std::int64_t>> places;
+    std::vector<messages::CellPlace> places;
     for (std::size_t row = 0; row < rows.size(); ++row) {
         for (std::size_t cell = 0; cell < rows[row].size(); ++cell)
-            places.emplace_back(static_cast<std::int64_t>(row) + 1, static_cast<std::int64_t>(cell) + 1);
+            places.push_back({static_cast<std::int64_t>(row) + 1, static_cast<std::int64_t>(cell) + 1});
     }
     const int cells = static_cast<int>(places.size());
     int cellsDone = 0;
@@ -68,20 +68,17 @@ std::optional<QString> SequentialFillDriver::fill(const Rows& rows, bool clear) 
             }
             if (change.stopsRun(keyFollows)) {
                 // Stopped before the next cell; a box after the last Tab is about the last one.
-                const auto& [leftRow, leftCell] = places[static_cast<std::size_t>(cellsDone)];
-                const auto& [row, cell] = places[std::min<std::size_t>(cellsDone + 1, places.size() - 1)];
-                return messages::pageChangedAfterValue(change, messages::CellPlace{leftRow, leftCell},
-                                                       {row, cell}, false);
+                return messages::pageChangedAfterValue(
+                    change, places[static_cast<std::size_t>(cellsDone)],
+                    places[std::min<std::size_t>(cellsDone + 1, places.size() - 1)], false);
             }
             run_.setProgress(++cellsDone, cells);
             continue;
         }
         const auto& [row, cell] = places[static_cast<std::size_t>(cellsDone)];
         std::optional<messages::CellPlace> lastValue; // the cell before, when there is one
-        if (cellsDone > 0) {
-            const auto& [lastRow, lastCell] = places[static_cast<std::size_t>(cellsDone - 1)];
-            lastValue = messages::CellPlace{lastRow, lastCell};
-        }
+        if (cellsDone > 0)
+            lastValue = places[static_cast<std::size_t>(cellsDone - 1)];
         const std::string value = step.kind == FillStep::Kind::paste ? std::string(step.text) : std::string();
         const auto whenHeld = [&] { change = watch_.afterKey(); };
         const ValueEntry entry = pacer_.paced()

@@ -155,8 +155,7 @@ void AtspiDesktop::settleFirstReads(const AXElement& app) {
         [&] {
             return onLoop(app,
                           [this](AtspiAccessible* application) {
-                              Accessible frame = activeFrameOf(application);
-                              Accessible found = searchFocused(frame ? frame.get() : application, true);
+                              Accessible found = searchFocusedIn(application, true);
                               if (!found || !attributeOf(found.get(), "id"))
                                   return false;
                               if (focus_)
@@ -184,8 +183,7 @@ Accessible AtspiDesktop::focusedObjectIn(AtspiAccessible* app) {
     }
     // No event seen yet (the focus was set before we listened), or the focus moved without
     // one: ask the active window.
-    Accessible frame = activeFrameOf(app);
-    Accessible found = searchFocused(frame ? frame.get() : app);
+    Accessible found = searchFocusedIn(app);
     if (found && focus_)
         focus_->remember(found.get());
     return found;

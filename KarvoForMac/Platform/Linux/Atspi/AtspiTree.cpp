@@ -78,6 +78,11 @@ Accessible activeFrameOf(AtspiAccessible* app) {
     return {};
 }
 
+Accessible searchFocusedIn(AtspiAccessible* app, bool innermost) {
+    Accessible frame = activeFrameOf(app);
+    return searchFocused(frame ? frame.get() : app, innermost);
+}
+
 Accessible searchFocused(AtspiAccessible* root, bool innermost) {
     auto collection = GRef<AtspiCollection>::adopt(atspi_accessible_get_collection_iface(root));
     if (!collection)

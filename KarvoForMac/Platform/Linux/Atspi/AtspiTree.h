@@ -44,6 +44,8 @@ Accessible activeFrameOf(AtspiAccessible* app);
 // browser still building its tree shows the page's document focused as well as the input
 // inside it, the input.
 Accessible searchFocused(AtspiAccessible* root, bool innermost = false);
+// The same below the application's active frame, or below the application when none is.
+Accessible searchFocusedIn(AtspiAccessible* app, bool innermost = false);
 
 // A checkbox-like element's checked state as 1 or 0; none for other roles.
 std::optional<std::int64_t> checkedValueOf(AtspiAccessible* object);

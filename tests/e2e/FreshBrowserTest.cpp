@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -44,10 +45,22 @@ TEST(FreshBrowser, FirstRunFillsFromTheFieldClickedBeforeAnyRead) {
     KARVO_SKIP_OUTSIDE_SESSION(E2eSession::available(), "needs the session of tests/e2e/run-e2e.sh");
     ASSERT_TRUE(E2eSession::openInChromium(E2eSession::siteUrl(
         QString::fromStdString("table.html?kind=characteristics&rows=3&ticked=1,2&locate=" + q(2, 1)))));
-    const auto point = announcedPoint();
-    ASSERT_TRUE(point) << "the page never said where its field is";
-    ASSERT_TRUE(E2eSession::focusTestBrowser());
-    ASSERT_TRUE(E2eSession::clickAt(point->x(), point->y()));
+    // A fresh profile's window may still move its page (a bar coming in above it) after the
+    // point is announced: the click is repeated at the point announced anew until it lands.
+    const auto inFocus = [] {
+        return E2eSession::testBrowserTitle().value_or(QString()).contains(QLatin1String("(in focus)"));
+    };
+    bool clicked = false;
+    for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
+        const auto point = announcedPoint();
+        ASSERT_TRUE(point) << "the page never said where its field is";
+        ASSERT_TRUE(E2eSession::focusTestBrowser());
+        ASSERT_TRUE(E2eSession::clickAt(point->x(), point->y()));
+        clicked = QTest::qWaitFor(E2eSession::lookingEvery(std::chrono::milliseconds(200), inFocus), 3000);
+        if (!clicked)
+            std::printf("the click at %d,%d missed the field\n", point->x(), point->y());
+    }
+    ASSERT_TRUE(clicked) << "the click never reached the field";
 
     const QString copied = QStringLiteral("1\t2\n3\t0\n");
     E2eSession::setClipboardText(copied);

@@ -1,10 +1,13 @@
 // A clipboard owner for the X11 clipboard tests: takes the CLIPBOARD and serves it as a
 // difficult application would, until another client takes it.
 //   karvo-clipboard-owner late SECONDS  the picture is sent SECONDS after it is asked for
+//   karvo-clipboard-owner latetext SECONDS  the text is, instead
 //   karvo-clipboard-owner drip          the picture comes in small increments, slowly
 //   karvo-clipboard-owner large         the picture comes in increments, fast, 4 MiB in all
 //   karvo-clipboard-owner manager       holds CLIPBOARD_MANAGER instead, as a clipboard manager
-// Every mode offers the text at once, lists the protocol's own targets, and refuses one
+// A late answer holds up no other request, as an owner rendering on a thread of its own: a
+// browser asking for the picture must not delay the text the tests read. Every other mode
+// offers the text at once, lists the protocol's own targets, and refuses one
 // format it lists. Prints "owned" once it holds the selection.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +43,43 @@ struct Incremental {
     std::size_t chunk;
     std::chrono::milliseconds gap;
 };
+
+using Clock = std::chrono::steady_clock;
+
+// An answer held back until `due`.
+struct LateAnswer {
+    XSelectionEvent reply;
+    Atom type;
+    std::string data;
+    Clock::time_point due;
+};
+
+void answer(Display* display, XSelectionEvent reply, Atom type, const std::string& data) {
+    XChangeProperty(display, reply.requestor, reply.property, type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    XSendEvent(display, reply.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+    XFlush(display);
+}
+
+// Sends the answers that are due, until an event comes. The waits are short: Xlib may hold
+// an event XPending does not count yet (see the reader's wait).
+void waitServingLate(Display* display, std::vector<LateAnswer>& late) {
+    for (;;) {
+        const auto now = Clock::now();
+        for (auto it = late.begin(); it != late.end();) {
+            if (it->due > now) {
+                ++it;
+                continue;
+            }
+            answer(display, it->reply, it->type, it->data);
+            it = late.erase(it);
+        }
+        if (XPending(display) > 0)
+            return;
+        pollfd readable{ConnectionNumber(display), POLLIN, 0};
+        poll(&readable, 1, 10);
+    }
+}
 
 } // namespace
 
@@ -73,8 +114,12 @@ int main(int argc, char** argv) {
     std::printf("owned\n");
     std::fflush(stdout);
 
+    const bool lateText = mode == "latetext";
+    const auto lateBy = std::chrono::seconds(lateSeconds);
     std::vector<Incremental> transfers;
+    std::vector<LateAnswer> late;
     for (;;) {
+        waitServingLate(display, late);
         XEvent event;
         XNextEvent(display, &event);
         if (event.type == SelectionClear)
@@ -112,10 +157,8 @@ int main(int argc, char** argv) {
                             reinterpret_cast<const unsigned char*>(offered.data()),
                             static_cast<int>(offered.size()));
         } else if (request.target == png && mode == "late") {
-            std::this_thread::sleep_for(std::chrono::seconds(lateSeconds));
-            XChangeProperty(display, request.requestor, request.property, png, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(image.data()),
-                            static_cast<int>(image.size()));
+            late.push_back({reply, png, image, Clock::now() + lateBy});
+            continue;
         } else if (request.target == png) {
             // A window id may come again from a requestor that gave up on an earlier transfer.
             std::erase_if(transfers, [&](const Incremental& old) {
@@ -133,6 +176,10 @@ int main(int argc, char** argv) {
         } else if (std::find(offered.begin(), offered.end(), request.target) != offered.end() &&
                    request.target != atom("TIMESTAMP") && request.target != atom("MULTIPLE") &&
                    request.target != atom("SAVE_TARGETS")) {
+            if (lateText) {
+                late.push_back({reply, request.target, text, Clock::now() + lateBy});
+                continue;
+            }
             XChangeProperty(display, request.requestor, request.property, request.target, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(text),
                             static_cast<int>(std::strlen(text)));

@@ -88,6 +88,18 @@ TEST(X11Clipboard, APictureSentLateIsLeftOutAndTheGuiThreadStaysFree) {
     EXPECT_EQ(find(*contents, "image/png"), nullptr) << "past the deadline: absent, not empty";
 }
 
+// Saved without its text, the teacher's copy would come back as a picture alone: the read
+// fails instead, and the run keeps the text another way.
+TEST(X11Clipboard, TextSentLateFailsTheRead) {
+    Owner owner({"latetext", "5"});
+    ASSERT_TRUE(owner.owned());
+    XClipboard clipboard;
+    auto saved = readElsewhere(clipboard);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return saved.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
+    EXPECT_FALSE(saved.get().has_value());
+}
+
 TEST(X11Clipboard, APictureSentInTimeComesWhole) {
     Owner owner({"late", "1"});
     ASSERT_TRUE(owner.owned());

@@ -26,6 +26,7 @@ Q_LOGGING_CATEGORY(clipboardLog, "karvo.clipboard")
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* utf8Text = "text/plain;charset=utf-8";
+constexpr std::chrono::milliseconds::rep pollSliceMs = 10;
 
 struct DisplayClose {
     void operator()(Display* display) const { XCloseDisplay(display); }
@@ -62,6 +63,8 @@ public:
         return text ? std::string(text.get()) : std::string();
     }
     bool owned() { return XGetSelectionOwner(display_, clipboard_) != None; }
+    // The owner kept us waiting past the deadline (a refusal is an answer).
+    bool unanswered() const { return unanswered_; }
 
     // The targets the owner lists; absent when it answers none in time.
     std::optional<std::vector<Atom>> targets() {
@@ -179,11 +182,17 @@ private:
                     return true;
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
-            if (left.count() <= 0)
+            if (left.count() <= 0) {
+                unanswered_ = true;
                 return false;
+            }
             XFlush(display_);
+            // Xlib may already hold the awaited event, read off the socket with an earlier
+            // reply yet not counted by XPending, so the socket alone could stay quiet until
+            // the deadline: it is asked again every few milliseconds.
             pollfd readable{ConnectionNumber(display_), POLLIN, 0};
-            if (poll(&readable, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            const auto slice = std::min<std::chrono::milliseconds::rep>(left.count(), pollSliceMs);
+            if (poll(&readable, 1, static_cast<int>(slice)) < 0 && errno != EINTR)
                 return false;
         }
     }
@@ -195,6 +204,7 @@ private:
     Atom clipboard_ = None;
     Atom property_ = None;
     Atom incr_ = None;
+    bool unanswered_ = false;
 };
 
 } // namespace
@@ -269,8 +279,15 @@ std::optional<ClipboardContents> readClipboardSelection(const SelectionRead& bou
         auto data = session.convert(target, bounds.limitBytes - total, &tooLarge);
         if (tooLarge)
             return std::nullopt;
-        // A format its owner refused, sent late or sent empty was never had: it is left out,
-        // not kept empty.
+        // Text its owner did not send in time would be missing from what a run gives back:
+        // the read fails, and the caller falls back to the text alone.
+        if (!data && readOrder(type) < 2 && session.unanswered()) {
+            qCWarning(clipboardLog) << "clipboard: the owner did not send" << QString::fromStdString(type)
+                                    << "in time";
+            return std::nullopt;
+        }
+        // A picture or other format its owner refused, sent late or sent empty was never
+        // had: it is left out, not kept empty.
         if (!data || data->empty()) {
             qCInfo(clipboardLog) << "clipboard: format" << QString::fromStdString(type)
                                  << "not read; left out";

@@ -13,8 +13,8 @@ namespace karvo::linux_desktop {
 // (see isKeptClipboardFormat), each whole or left out. UTF8_STRING comes back as
 // "text/plain;charset=utf-8", the name Qt offers it under again.
 //
-// Bounded: one deadline for the whole read (formats not read by then are left out, the text
-// first among those read), and a byte cap checked while the data arrives, chunk by chunk
+// Bounded: one deadline for the whole read (the text read first; other formats not read by
+// then are left out), and a byte cap checked while the data arrives, chunk by chunk
 // for an owner sending in increments.
 struct SelectionRead {
     std::chrono::milliseconds deadline;
@@ -22,8 +22,8 @@ struct SelectionRead {
     std::size_t mostFormats;
 };
 
-// Absent without a display, when the owner answers no list of formats in time, or past
-// limitBytes; an empty list when nobody owns the clipboard.
+// Absent without a display, when the owner answers no list of formats or the text in time,
+// or past limitBytes; an empty list when nobody owns the clipboard.
 std::optional<ClipboardContents> readClipboardSelection(const SelectionRead& bounds);
 
 // The window that owns the CLIPBOARD as the server has it now (0: none, or no display).

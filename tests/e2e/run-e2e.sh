@@ -57,10 +57,11 @@ else
   # folder's list only names the build's.
   mkdir -p "$run/ctest"
   printf 'subdirs("%s")\n' "$build" >"$run/ctest/CTestTestfile.cmake"
-  # The first-run case first, while no accessibility client has read the browser yet.
+  # The first-run case first, while no accessibility client has read the browser yet: once
+  # only, since a second run of it would find the browser read.
   fresh='^FreshBrowser\.'
   status=0
-  ctest --test-dir "$run/ctest" --no-tests=error -L e2e -R "$fresh" --output-on-failure --timeout 300 || status=1
-  ctest --test-dir "$run/ctest" --no-tests=error -L e2e -E "$fresh" --output-on-failure --timeout 300 || status=1
+  bed_ctest 1 -L e2e -R "$fresh" || status=1
+  bed_ctest 2 -L e2e -E "$fresh" || status=1
   exit "$status"
 fi

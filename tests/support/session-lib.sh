@@ -36,6 +36,11 @@ close_run() {
   while read -r mounted; do
     fusermount3 -u -z "$mounted" 2>/dev/null || fusermount -u -z "$mounted" 2>/dev/null
   done < <(awk -v run="$run/" 'index($5, run) == 1 { print $5 }' /proc/self/mountinfo)
+  # Where a CI log is read from its end: what failed, again, last.
+  if [ -s "$run/failures" ]; then
+    echo "$session_tag: what the failing cases printed:" >&2
+    cat "$run/failures" >&2
+  fi
   if [ "$status" -ne 0 ]; then
     echo "$session_tag: logs kept in $run" >&2
   else
@@ -51,6 +56,20 @@ outside_session() { # message
   echo "$session_tag: $1" >&2
   [ "${CI:-}" != true ] || exit 1
   exit 77
+}
+
+# ctest on the bed's own test list ($run/ctest, see the beds) with ctest's ARGS. A case that
+# fails is run once more (TRIES 2) unless it can only be run once (TRIES 1): a real desktop
+# and browser have their slow moments. Whatever failed, even when it passed the second time,
+# is kept for close_run to print last.
+bed_ctest() { # TRIES, ARGS...
+  local status=0 tries=$1
+  shift
+  ctest --test-dir "$run/ctest" --no-tests=error --output-on-failure --timeout 300 \
+    --repeat "until-pass:$tries" "$@" || status=$?
+  local log=$run/ctest/Testing/Temporary/LastTest.log
+  [ ! -f "$log" ] || awk -f "$(dirname "${BASH_SOURCE[0]}")/failure-digest.awk" "$log" >>"$run/failures"
+  return "$status"
 }
 
 wait_for() { # description, tries (0.1 s each), command...

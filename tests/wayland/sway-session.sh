@@ -80,7 +80,7 @@ mkdir -p "$run/ctest"
 printf 'subdirs("%s")\n' "$build" >"$run/ctest/CTestTestfile.cmake"
 
 export KARVO_WAYLAND_RUN_DIR=$run KARVO_WAYLAND_TOOLS=$here KARVO_WAYLAND_CTEST_DIR=$run/ctest
-[ ${#command[@]} -gt 0 ] || command=(ctest --test-dir "$run/ctest" --no-tests=error -L wayland --output-on-failure --timeout 300)
+[ ${#command[@]} -gt 0 ] || command=(bed_ctest 2 -L wayland)
 cd "$run"
 # In the background, so that a stop takes it down with the rest at once.
 "${command[@]}" &

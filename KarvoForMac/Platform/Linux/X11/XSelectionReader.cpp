@@ -274,25 +274,27 @@ std::optional<ClipboardContents> readClipboardSelection(const SelectionRead& bou
 
     ClipboardItem item;
     std::size_t total = 0;
+    bool haveText = false;
     for (const auto& [type, target] : wanted) {
         bool tooLarge = false;
         auto data = session.convert(target, bounds.limitBytes - total, &tooLarge);
         if (tooLarge)
             return std::nullopt;
-        // Text its owner did not send in time would be missing from what a run gives back:
-        // the read fails, and the caller falls back to the text alone.
-        if (!data && readOrder(type) < 2 && session.unanswered()) {
+        // Without the text its owner did not send in time, what a run gives back would lack
+        // it: the read fails, and the caller falls back to the text alone.
+        if (!data && readOrder(type) < 2 && !haveText && session.unanswered()) {
             qCWarning(clipboardLog) << "clipboard: the owner did not send" << QString::fromStdString(type)
                                     << "in time";
             return std::nullopt;
         }
-        // A picture or other format its owner refused, sent late or sent empty was never
-        // had: it is left out, not kept empty.
+        // Any other format its owner refused, sent late or sent empty was never had: it is
+        // left out, not kept empty.
         if (!data || data->empty()) {
             qCInfo(clipboardLog) << "clipboard: format" << QString::fromStdString(type)
                                  << "not read; left out";
             continue;
         }
+        haveText = haveText || readOrder(type) < 2;
         total += data->size();
         item.formats.push_back({type, std::move(*data)});
     }

@@ -171,6 +171,27 @@ TEST_F(WaylandSession, ContentsPastTheLimitAreAbsent) {
     EXPECT_FALSE(ours->contents(total - 1));
 }
 
+// An owner listing two pictures before its text: pictures sent late are left out and the
+// text kept; text sent late fails the save, so that the caller keeps the text another way instead
+// of giving back a copy without it.
+TEST_F(WaylandSession, TheTextIsReadBeforeASlowPictureAndNeverLeftOut) {
+    auto reader = clipboard();
+    ASSERT_TRUE(reader);
+    {
+        ChildProcess owner({KARVO_SLOW_SOURCE, "picture", "6"});
+        ASSERT_TRUE(owner.awaitLine("owned", 5s));
+        const auto saved = reader->contents(1 << 30);
+        ASSERT_TRUE(saved);
+        const ClipboardContents textOnly{ClipboardItem{{{"text/plain;charset=utf-8", "90\t85"}}}};
+        EXPECT_EQ(*saved, textOnly);
+    }
+    {
+        ChildProcess owner({KARVO_SLOW_SOURCE, "text", "6"});
+        ASSERT_TRUE(owner.awaitLine("owned", 5s));
+        EXPECT_FALSE(reader->contents(1 << 30));
+    }
+}
+
 TEST_F(WaylandSession, PasteWaitsForTheReaderOnly) {
     auto ours = clipboard();
     ASSERT_TRUE(ours);

@@ -19,4 +19,10 @@ bool isKeptClipboardFormat(std::string_view type) {
     return !type.starts_with("application/x-qt-");
 }
 
+int clipboardReadRank(std::string_view type) {
+    if (type == "text/plain;charset=utf-8" || type == "UTF8_STRING")
+        return 0;
+    return type.starts_with("text/") ? 1 : 2;
+}
+
 } // namespace karvo::linux_desktop

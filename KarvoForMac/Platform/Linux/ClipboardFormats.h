@@ -16,4 +16,9 @@ inline constexpr std::size_t clipboardMostFormats = 64;
 // (PIXMAP), not one of the legacy names a toolkit derives from the text again on offering it.
 bool isKeptClipboardFormat(std::string_view type);
 
+// The order a save reads formats in: the UTF-8 text (0), other text (1), the rest (2). Text
+// first, so that a slow picture cannot cost the teacher the text when the deadline comes.
+int clipboardReadRank(std::string_view type);
+inline bool isClipboardText(std::string_view type) { return clipboardReadRank(type) < 2; }
+
 } // namespace karvo::linux_desktop

@@ -157,12 +157,20 @@ std::optional<ClipboardItem> DataControlClipboard::readSelection(const std::vect
             std::erase_if(types, [](const std::string& type) { return !isKeptClipboardFormat(type); });
         if (types.size() > clipboardMostFormats)
             types.resize(clipboardMostFormats);
+        std::stable_sort(types.begin(), types.end(), [](const std::string& a, const std::string& b) {
+            return clipboardReadRank(a) < clipboardReadRank(b);
+        });
 
         ClipboardItem item;
         std::size_t total = 0;
         bool replaced = false;
+        bool haveText = false;
+        bool textMissing = false;
         for (const std::string& type : types) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            // Without the text its owner did not send in time, what a run gives back would
+            // lack it: the read fails, and the caller falls back to the text alone.
+            textMissing = left.count() <= 0 && isClipboardText(type) && !haveText;
             if (left.count() <= 0)
                 break;
             int ends[2];
@@ -181,10 +189,14 @@ std::optional<ClipboardItem> DataControlClipboard::readSelection(const std::vect
             auto bytes = readPipe(ends[0], limitBytes - total, std::min(left, formatReadTimeout), &overLimit);
             if (overLimit)
                 return std::nullopt;
-            // A format its owner did not send in time, or sent empty, was never had: left out, not kept
-            // empty.
+            textMissing = !bytes && isClipboardText(type) && !haveText;
+            if (textMissing)
+                break;
+            // Any other format its owner did not send in time, or sent empty, was never had: left
+            // out, not kept empty.
             if (!bytes || bytes->empty())
                 continue;
+            haveText = haveText || isClipboardText(type);
             total += bytes->size();
             item.formats.push_back({type, std::move(*bytes)});
         }
@@ -195,7 +207,7 @@ std::optional<ClipboardItem> DataControlClipboard::readSelection(const std::vect
                                      compositorTimeout);
         }
         if (!replaced)
-            return item;
+            return textMissing ? std::nullopt : std::optional(std::move(item));
     }
     return std::nullopt;
 }

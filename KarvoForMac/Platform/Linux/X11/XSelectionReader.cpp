@@ -36,15 +36,6 @@ struct XFreeData {
     void operator()(unsigned char* data) const { XFree(data); }
 };
 
-// Text first: a slow picture must not cost the teacher the text when the deadline comes.
-int readOrder(const std::string& type) {
-    if (type == utf8Text)
-        return 0;
-    if (type.starts_with("text/"))
-        return 1;
-    return 2;
-}
-
 class SelectionSession {
 public:
     SelectionSession(Display* display, Clock::time_point deadline, std::size_t limitBytes)
@@ -269,8 +260,9 @@ std::optional<ClipboardContents> readClipboardSelection(const SelectionRead& bou
         }
         wanted.emplace_back(std::move(type), target);
     }
-    std::stable_sort(wanted.begin(), wanted.end(),
-                     [](const auto& a, const auto& b) { return readOrder(a.first) < readOrder(b.first); });
+    std::stable_sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) {
+        return clipboardReadRank(a.first) < clipboardReadRank(b.first);
+    });
 
     ClipboardItem item;
     std::size_t total = 0;
@@ -282,7 +274,7 @@ std::optional<ClipboardContents> readClipboardSelection(const SelectionRead& bou
             return std::nullopt;
         // Without the text its owner did not send in time, what a run gives back would lack
         // it: the read fails, and the caller falls back to the text alone.
-        if (!data && readOrder(type) < 2 && !haveText && session.unanswered()) {
+        if (!data && isClipboardText(type) && !haveText && session.unanswered()) {
             qCWarning(clipboardLog) << "clipboard: the owner did not send" << QString::fromStdString(type)
                                     << "in time";
             return std::nullopt;
@@ -294,7 +286,7 @@ std::optional<ClipboardContents> readClipboardSelection(const SelectionRead& bou
                                  << "not read; left out";
             continue;
         }
-        haveText = haveText || readOrder(type) < 2;
+        haveText = haveText || isClipboardText(type);
         total += data->size();
         item.formats.push_back({type, std::move(*data)});
     }

@@ -83,7 +83,7 @@ std::optional<std::uint64_t> statesOf(AtspiAccessible* object) {
 }
 
 std::optional<AtspiRole> roleOf(AtspiAccessible* object) {
-    atspi_accessible_clear_cache(object);
+    forgetCached(object);
     GErrorSlot error;
     const AtspiRole role = atspi_accessible_get_role(object, error.out());
     if (error)
@@ -92,7 +92,7 @@ std::optional<AtspiRole> roleOf(AtspiAccessible* object) {
 }
 
 std::optional<std::string> nameOf(AtspiAccessible* object) {
-    atspi_accessible_clear_cache(object);
+    forgetCached(object);
     GErrorSlot error;
     GText name(atspi_accessible_get_name(object, error.out()));
     if (error || !name)
@@ -101,7 +101,7 @@ std::optional<std::string> nameOf(AtspiAccessible* object) {
 }
 
 std::optional<std::string> attributeOf(AtspiAccessible* object, const char* key) {
-    atspi_accessible_clear_cache(object);
+    forgetCached(object);
     GErrorSlot error;
     GHashTableRef attributes(atspi_accessible_get_attributes(object, error.out()));
     if (!attributes)

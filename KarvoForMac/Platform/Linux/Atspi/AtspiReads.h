@@ -14,6 +14,15 @@ namespace karvo::linux_desktop {
 // object first or asks the object's application directly, waits at most one second, and
 // gives none on any failure. Loop thread only.
 
+// Makes the next read of this one object ask its application again. libatspi's own
+// atspi_accessible_clear_cache also walks every cached descendant, and recursed without end
+// (overflowing the stack) on a cached tree that had come to hold a cycle, after the desktop's
+// consent dialog came and went.
+inline void forgetCached(AtspiAccessible* object) {
+    if (object)
+        object->cached_properties = ATSPI_CACHE_NONE;
+}
+
 // The application's D-Bus name on the accessibility bus; empty when unknown.
 std::string busNameOf(AtspiAccessible* object);
 

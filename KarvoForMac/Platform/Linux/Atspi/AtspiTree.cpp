@@ -14,7 +14,7 @@ bool isCheckable(AtspiRole role) {
 constexpr int maxDialogElements = 200;
 
 std::optional<std::string> descriptionOf(AtspiAccessible* object) {
-    atspi_accessible_clear_cache(object);
+    forgetCached(object);
     GErrorSlot error;
     GText text(atspi_accessible_get_description(object, error.out()));
     if (error || !text)
@@ -25,7 +25,7 @@ std::optional<std::string> descriptionOf(AtspiAccessible* object) {
 } // namespace
 
 std::optional<int> childCountOf(AtspiAccessible* object) {
-    atspi_accessible_clear_cache(object);
+    forgetCached(object);
     GErrorSlot error;
     const gint count = atspi_accessible_get_child_count(object, error.out());
     // The count is the other application's word: past any real page it is not believed.
@@ -49,7 +49,7 @@ std::optional<std::vector<Accessible>> childrenOf(AtspiAccessible* object) {
 }
 
 Accessible parentOf(AtspiAccessible* object) {
-    atspi_accessible_clear_cache(object);
+    forgetCached(object);
     GErrorSlot error;
     return Accessible::adopt(atspi_accessible_get_parent(object, error.out()));
 }

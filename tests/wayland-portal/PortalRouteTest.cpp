@@ -38,14 +38,16 @@ using State = RemoteDesktopPortal::State;
 
 bool inTestBed() { return qEnvironmentVariableIsSet("KARVO_PORTAL_RUN_DIR") && E2eSession::available(); }
 
-// The consent dialog's answer, given through AT-SPI by tools/accept-consent.py.
+// The consent dialog's answer, given through AT-SPI by tools/accept-consent.py; or, with
+// "--await shown|gone", only a look at whether it is up.
 class DialogAnswer {
 public:
-    explicit DialogAnswer(bool refuse) {
+    explicit DialogAnswer(bool refuse)
+        : DialogAnswer(refuse ? QStringList{QStringLiteral("--refuse")} : QStringList{}) {}
+    explicit DialogAnswer(const QStringList& options) {
         QStringList arguments{qEnvironmentVariable("KARVO_PORTAL_TOOLS") + "/tools/accept-consent.py",
                               QStringLiteral("--timeout"), QStringLiteral("40")};
-        if (refuse)
-            arguments << QStringLiteral("--refuse");
+        arguments << options;
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
         process_.start(QStringLiteral("python3"), arguments);
     }
@@ -160,6 +162,26 @@ TEST(PortalRoute, RefusedConsentIsToldOnceAndTheNextRunAsksAgain) {
     ASSERT_TRUE(accept.given());
     ASSERT_TRUE(QTest::qWaitFor([&] { return portal.state() == State::ready; }, 20000));
     EXPECT_EQ(portal.consent(false), Refusal::none);
+}
+
+// A run that stops waiting for the teacher's answer (the time ran out, or the application
+// quits) takes its dialog down: left up, it would be answered instead of the next run's, whose
+// own answer then never comes.
+TEST(PortalRoute, ADialogNoLongerWaitedForIsTakenDown) {
+    KARVO_SKIP_OUTSIDE_SESSION(inTestBed(), "runs inside tests/wayland-portal/mutter-session.sh");
+    {
+        RemoteDesktopPortal portal;
+        EXPECT_EQ(portal.consent(true), Refusal::portalConsentAsked);
+        ASSERT_TRUE(DialogAnswer({QStringLiteral("--await"), QStringLiteral("shown")}).given());
+        portal.close();
+        EXPECT_EQ(portal.state(), State::idle);
+        EXPECT_TRUE(DialogAnswer({QStringLiteral("--await"), QStringLiteral("gone")}).given());
+    }
+    RemoteDesktopPortal portal;
+    DialogAnswer accept(/*refuse=*/false);
+    EXPECT_EQ(portal.consent(true), Refusal::portalConsentAsked);
+    ASSERT_TRUE(accept.given());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return portal.state() == State::ready; }, 20000));
 }
 
 // The application's engine and Linux backend, as the window drives them: on mutter there is

@@ -2,9 +2,11 @@
 """Accepts the desktop portal's remote-desktop consent dialog through AT-SPI, as a user would:
 ticks "Allow remote interaction" (Share stays insensitive until then), then presses Share.
 
-    accept-consent.py [--timeout SECONDS] [--refuse]
+    accept-consent.py [--timeout SECONDS] [--refuse | --await shown|gone]
 
---refuse presses Cancel instead. Exits 0 once the button was pressed, 1 when no dialog came."""
+--refuse presses Cancel instead. Exits 0 once the button was pressed, 1 when no dialog came.
+--await presses nothing: exits 0 once a dialog is up (shown) or none is (gone), 1 when that
+did not come within the timeout."""
 import argparse
 import sys
 import time
@@ -90,10 +92,16 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--timeout", type=float, default=30)
     parser.add_argument("--refuse", action="store_true")
+    parser.add_argument("--await", dest="awaited", choices=("shown", "gone"))
     args = parser.parse_args()
     deadline = time.monotonic() + args.timeout
     while time.monotonic() < deadline:
         app, box = find_dialog()
+        if args.awaited:
+            if (box is not None) == (args.awaited == "shown"):
+                return 0
+            time.sleep(0.2)
+            continue
         if box is None:
             time.sleep(0.2)
             continue
@@ -109,6 +117,9 @@ def main():
         if share is not None and sensitive(share) and act(share):
             return 0
         time.sleep(0.2)
+    if args.awaited:
+        print(f"accept-consent: the dialog was not {args.awaited} in time", file=sys.stderr)
+        return 1
     print("accept-consent: no consent dialog came", file=sys.stderr)
     return 1
 

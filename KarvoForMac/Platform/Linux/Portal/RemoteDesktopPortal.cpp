@@ -39,7 +39,10 @@ QString nextToken(const char* kind) {
 RemoteDesktopPortal::RemoteDesktopPortal(QDBusConnection bus, QObject* parent)
     : QObject(parent), bus_(std::move(bus)) {
     requestTimer_.setSingleShot(true);
-    connect(&requestTimer_, &QTimer::timeout, this, [this] { finishRequest(responseOther, {}); });
+    connect(&requestTimer_, &QTimer::timeout, this, [this] {
+        closeRequest();
+        finishRequest(responseOther, {});
+    });
 }
 
 RemoteDesktopPortal::~RemoteDesktopPortal() { end(/*wait=*/true); }
@@ -218,6 +221,14 @@ void RemoteDesktopPortal::finishRequest(uint response, const QVariantMap& result
         answer(response, results);
 }
 
+void RemoteDesktopPortal::closeRequest() {
+    // Takes the request's dialog off the screen: left up, its answer would go unheard, and
+    // the teacher would answer it instead of the next run's.
+    if (!requestPath_.isEmpty())
+        bus_.asyncCall(
+            QDBusMessage::createMethodCall(service, requestPath_, requestInterface, QStringLiteral("Close")));
+}
+
 void RemoteDesktopPortal::dropSession(bool wait) {
     QString session;
     {
@@ -254,6 +265,7 @@ void RemoteDesktopPortal::close() { end(/*wait=*/false); }
 
 void RemoteDesktopPortal::end(bool wait) {
     if (!requestPath_.isEmpty()) {
+        closeRequest();
         requestTimer_.stop();
         bus_.disconnect(service, requestPath_, requestInterface, QStringLiteral("Response"), this,
                         SLOT(onResponse(uint, QVariantMap)));

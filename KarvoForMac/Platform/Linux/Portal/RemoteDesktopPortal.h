@@ -85,6 +85,8 @@ private:
     void request(const QString& method, QList<QVariant> arguments, QVariantMap options,
                  std::chrono::milliseconds timeout, Answer then);
     void finishRequest(uint response, const QVariantMap& results);
+    // Asks the portal to end the pending request, dialog and all (we stopped waiting for it).
+    void closeRequest();
     void selectDevices();
     void start();
     void setState(State state);

@@ -170,9 +170,10 @@ std::optional<ClipboardItem> DataControlClipboard::readSelection(const std::vect
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             // Without the text its owner did not send in time, what a run gives back would
             // lack it: the read fails, and the caller falls back to the text alone.
-            textMissing = left.count() <= 0 && isClipboardText(type) && !haveText;
-            if (left.count() <= 0)
+            if (left.count() <= 0) {
+                textMissing = isClipboardText(type) && !haveText;
                 break;
+            }
             int ends[2];
             if (pipe2(ends, O_CLOEXEC) != 0)
                 return std::nullopt;
